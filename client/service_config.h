@@ -22,7 +22,10 @@ struct ServiceConfig {
   // Host name and optional port of the service, without scheme or path, e.g.
   // "ocr.example.test:8443". Every address is "https://" + host + a fixed path.
   Text host;
-  // A PEM file of certificate authorities trusted besides the system's; empty for none.
+  // A PEM file of certificate authorities trusted besides the system's. Empty: none,
+  // except for the build's own host, which is trusted with the certificate that the
+  // local recognition service made in the user's state folder
+  // ($XDG_STATE_HOME/sorvanel/cert.pem, by default ~/.local/state/sorvanel/cert.pem).
   std::string caFile;
   // How long connecting may take, and how long an exchange may go without progress.
   std::chrono::milliseconds connectTimeout{60000};

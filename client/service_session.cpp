@@ -1,7 +1,10 @@
 #include "client/service_session.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
+#include "client/service_defaults.h"
 #include "web/web_settings.h"
 
 namespace sorvanel {
@@ -24,11 +27,29 @@ void SetFrom(const ServiceConfig& config) {
   WebSettings settings = GetWebSettings();
   settings.connectTimeout = config.connectTimeout;
   settings.stallTimeout = config.stallTimeout;
-  settings.extraCaFile = config.caFile;
+  settings.extraCaFile = TrustedServiceCaFile(config);
   SetWebSettings(settings);
 }
 
 }  // namespace
+
+std::string LocalServiceCertificateFile() {
+  const char* stateHome = std::getenv("XDG_STATE_HOME");
+  if (stateHome != nullptr && stateHome[0] == '/') {
+    return std::string(stateHome) + "/sorvanel/cert.pem";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') return {};
+  return std::string(home) + "/.local/state/sorvanel/cert.pem";
+}
+
+std::string TrustedServiceCaFile(const ServiceConfig& config) {
+  if (!config.caFile.empty()) return config.caFile;
+  // The local service made its own certificate at its first start; only the build's own
+  // host is trusted with it, so that it never vouches for a host elsewhere.
+  if (config.host == Text(kDefaultServiceHost)) return LocalServiceCertificateFile();
+  return {};
+}
 
 void ApplyServiceWebSettings(const ServiceConfig& config) {
   SessionState& state = State();

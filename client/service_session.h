@@ -8,12 +8,24 @@
 #ifndef SORVANEL_CLIENT_SERVICE_SESSION_H_
 #define SORVANEL_CLIENT_SERVICE_SESSION_H_
 
+#include <string>
 #include <string_view>
 
 #include "client/service_config.h"
 #include "encoding/text.h"
 
 namespace sorvanel {
+
+// The certificate that the local recognition service makes at its first start, in the
+// user's state folder: $XDG_STATE_HOME/sorvanel/cert.pem, or else
+// $HOME/.local/state/sorvanel/cert.pem. Read from the environment at each call. Neutral
+// result: the empty text when neither variable is set.
+std::string LocalServiceCertificateFile();
+
+// The extra CA file that requests to `config`'s host trust: its own CA file when it
+// names one; else, for the build's own host, the local service's certificate (so that
+// the tool works against the local service out of the box); else none.
+std::string TrustedServiceCaFile(const ServiceConfig& config);
 
 // Hands `config`'s CA file and time limits to the web settings of the process now; the
 // first request then leaves them as they are. Called by SetServiceConfig.
