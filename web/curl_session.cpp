@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <memory>
@@ -131,17 +132,42 @@ struct StoreDeleter {
 };
 using StorePtr = std::unique_ptr<X509_STORE, StoreDeleter>;
 
+// What tells one state of the extra CA file from another: its name, and its size and
+// modification time (all zero while it does not exist).
+struct CaFileVersion {
+  std::string name;
+  off_t size = 0;
+  timespec modified{};
+
+  static CaFileVersion Of(const std::string& name) {
+    CaFileVersion version{name};
+    struct stat info {};
+    if (!name.empty() && stat(name.c_str(), &info) == 0) {
+      version.size = info.st_size;
+      version.modified = info.st_mtim;
+    }
+    return version;
+  }
+  bool operator==(const CaFileVersion& other) const {
+    return name == other.name && size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
 // The trusted certificates: the system's, where libcurl would have loaded them from,
 // and the one extra CA file. libcurl reads and parses the whole system bundle for every
 // new handle, which costs more than the rest of a loopback exchange, so the store is
 // built once and shared by every exchange with the same extra CA file (OpenSSL guards
-// a store for use on several threads). A store is kept for the latest file only.
+// a store for use on several threads). A store is kept for the latest file only, and
+// built again when that file appears or changes: a program may start before the local
+// service has made its certificate, or outlive a certificate that was made again.
 StorePtr SharedTrustStore(const std::string& extraCaFile) {
   static std::mutex mutex;
-  static std::string cachedFile;
+  static CaFileVersion cachedFile;
   static StorePtr cached;
+  const CaFileVersion file = CaFileVersion::Of(extraCaFile);
   std::lock_guard lock(mutex);
-  if (!cached || cachedFile != extraCaFile) {
+  if (!cached || !(cachedFile == file)) {
     StorePtr store(X509_STORE_new());
     if (!store) return nullptr;
     const EasyPtr probe(curl_easy_init());
@@ -159,7 +185,7 @@ StorePtr SharedTrustStore(const std::string& extraCaFile) {
     // The flags libcurl sets on a store of its own.
     X509_STORE_set_flags(store.get(), X509_V_FLAG_PARTIAL_CHAIN | X509_V_FLAG_TRUSTED_FIRST);
     cached = std::move(store);
-    cachedFile = extraCaFile;
+    cachedFile = file;
   }
   if (X509_STORE_up_ref(cached.get()) != 1) return nullptr;
   return StorePtr(cached.get());

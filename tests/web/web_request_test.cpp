@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "encoding/text_ops.h"
 #include "tests/support/test_certificates.h"
@@ -425,6 +426,30 @@ TEST_F(WebRequestTest, UnreachablePeersFailQuickly) {
   test::WebSettingsScope scope(noExtraCa);
   EXPECT_TRUE(WebRequest(untrusted.Url("/")).empty());
   EXPECT_EQ(untrusted.RequestCount(), 0u);
+}
+
+// A CA file that appears after the first exchange, or is replaced, is read again: a
+// program may start before the service it talks to has made its certificate.
+TEST_F(WebRequestTest, ExtraCaFileIsReadAgainWhenItAppearsOrChanges) {
+  TestServer server([](const RecordedRequest&) { return Reply::Text("ok"); }, Tls());
+  ASSERT_TRUE(server.ok());
+  const TestCertificates other;
+  ASSERT_TRUE(other.ok());
+  const std::string later = other.directory() + "/later-ca.pem";
+  WebSettings settings = ShortLimits();
+  settings.extraCaFile = later;
+  test::WebSettingsScope scope(settings);
+  const auto copy = [&later](const std::string& from) {
+    std::filesystem::copy_file(from, later, std::filesystem::copy_options::overwrite_existing);
+  };
+
+  EXPECT_TRUE(WebRequest(server.Url("/")).empty()) << "no CA file yet";
+  copy(TestCertificates::Shared().caFile());
+  EXPECT_EQ(WebRequest(server.Url("/")).view(), "ok") << "the CA file appeared";
+  copy(other.caFile());
+  // The same size, perhaps within the same clock tick: make the change visible.
+  std::filesystem::last_write_time(later, std::filesystem::last_write_time(later) + 2s);
+  EXPECT_TRUE(WebRequest(server.Url("/")).empty()) << "the CA file now names another CA";
 }
 
 TEST_F(WebRequestTest, AddressWithoutHostChangesNothing) {
