@@ -1,0 +1,158 @@
+#include "server/ocr_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include <opencv2/core.hpp>
+
+#include "server/direction_classifier.h"
+#include "server/line_crop.h"
+#include "server/reading_order.h"
+#include "server/text_detector.h"
+#include "server/text_recognizer.h"
+#include "server/word_spaces.h"
+
+namespace sorvanel::server {
+namespace {
+
+constexpr char kDetectionModel[] = "ch_PP-OCRv4_det_infer.onnx";
+constexpr char kRecognitionModel[] = "ch_PP-OCRv4_rec_infer.onnx";
+constexpr char kDirectionModel[] = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
+constexpr char kDictionary[] = "ppocr_keys_v1.txt";
+
+// Lines whose characters score under this on average are mostly guesses (noise,
+// pictures, hatching): PP-OCR's drop_score.
+constexpr double kMinLineScore = 0.5;
+// The accurate endpoints read pictures up to 2000 pixels on the longest side: a
+// screenshot or a phone's page photo keeps its small text.
+constexpr int kAccurateMaxSide = 2000;
+// The fast endpoint reads at most 960 (PP-OCR's own default), a quarter of the pixels,
+// enough for text of ordinary size.
+constexpr int kFastMaxSide = 960;
+
+struct PlacedReading {
+  std::string text;
+  std::vector<float> scores;
+  LineBox box;
+  char32_t first = 0, last = 0;  // the text's first and last characters
+};
+
+}  // namespace
+
+RecognitionSettings AccurateSettings() { return {kAccurateMaxSide, true}; }
+RecognitionSettings FastSettings() { return {kFastMaxSide, false}; }
+
+struct OcrEngine::Models {
+  std::unique_ptr<TextDetector> detector;
+  std::unique_ptr<DirectionClassifier> classifier;
+  std::unique_ptr<TextRecognizer> recognizer;
+};
+
+OcrEngine::OcrEngine(std::unique_ptr<Models> models) : models_(std::move(models)) {}
+OcrEngine::~OcrEngine() = default;
+
+std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::string* error) {
+  std::string scratch;
+  if (error == nullptr) error = &scratch;
+  const std::filesystem::path dir(modelsDir);
+  // A missing file is named plainly, before the runtime words it its own way.
+  for (const char* name : {kDetectionModel, kRecognitionModel, kDirectionModel, kDictionary}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir / name, ec)) {
+      *error = (dir / name).string() + ": no such file";
+      return nullptr;
+    }
+  }
+  try {
+    auto models = std::make_unique<Models>();
+    models->detector = TextDetector::Load((dir / kDetectionModel).string(), error);
+    if (!models->detector) return nullptr;
+    models->classifier = DirectionClassifier::Load((dir / kDirectionModel).string(), error);
+    if (!models->classifier) return nullptr;
+    models->recognizer =
+        TextRecognizer::Load((dir / kRecognitionModel).string(), (dir / kDictionary).string(), error);
+    if (!models->recognizer) return nullptr;
+    return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(models)));
+  } catch (const std::exception& e) {
+    *error = modelsDir + ": " + e.what();
+    return nullptr;
+  }
+}
+
+std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
+                                                 const RecognitionSettings& settings) const {
+  std::vector<RecognizedLine> lines;
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
+    return lines;
+  }
+  try {
+    // The picture is only read.
+    const cv::Mat image(picture.height, picture.width, CV_8UC3, const_cast<std::uint8_t*>(picture.rgb.data()));
+    const std::vector<Quad> boxes = models_->detector->Detect(image, settings.maxSide);
+    if (boxes.empty()) return lines;
+    std::vector<cv::Mat> crops;
+    crops.reserve(boxes.size());
+    for (const Quad& box : boxes) crops.push_back(CropLine(image, box));
+    if (settings.classifyDirection) models_->classifier->TurnUpsideDownLines(&crops);
+    const std::vector<LineReading> readings = models_->recognizer->Read(crops);
+    crops.clear();
+
+    std::vector<PlacedReading> placed;
+    for (size_t i = 0; i < readings.size(); ++i) {
+      PlacedReading p;
+      for (const RecognizedChar& c : readings[i].chars) p.scores.push_back(c.score);
+      if (p.scores.empty()) continue;
+      double sum = 0;
+      for (float s : p.scores) sum += s;
+      if (sum / p.scores.size() < kMinLineScore) continue;
+      p.text = LineText(readings[i]);
+      p.first = readings[i].chars.front().code;
+      p.last = readings[i].chars.back().code;
+      const Quad& q = boxes[i];
+      p.box = {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+               std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+      placed.push_back(std::move(p));
+    }
+    std::vector<LineBox> placedBoxes;
+    for (const PlacedReading& p : placed) placedBoxes.push_back(p.box);
+    for (const std::vector<size_t>& visual : OrderLines(placedBoxes)) {
+      RecognizedLine line;
+      std::vector<float> scores;
+      LineBox hull = placed[visual.front()].box;
+      char32_t last = 0;
+      for (size_t index : visual) {
+        const PlacedReading& p = placed[index];
+        if (!line.text.empty()) line.text += JoinText(last, p.first);
+        line.text += p.text;
+        last = p.last;
+        scores.insert(scores.end(), p.scores.begin(), p.scores.end());
+        hull = {std::min(hull.left, p.box.left), std::min(hull.top, p.box.top),
+                std::max(hull.right, p.box.right), std::max(hull.bottom, p.box.bottom)};
+      }
+      double sum = 0, squares = 0;
+      float low = scores.front();
+      for (float s : scores) {
+        sum += s;
+        squares += static_cast<double>(s) * s;
+        low = std::min(low, s);
+      }
+      line.average = sum / scores.size();
+      line.variance = std::max(0.0, squares / scores.size() - line.average * line.average);
+      line.min = low;
+      line.left = static_cast<int>(std::floor(hull.left));
+      line.top = static_cast<int>(std::floor(hull.top));
+      line.right = static_cast<int>(std::ceil(hull.right));
+      line.bottom = static_cast<int>(std::ceil(hull.bottom));
+      lines.push_back(std::move(line));
+    }
+  } catch (const std::exception&) {
+    // cv::Exception from OpenCV, std::bad_alloc for a picture too large for memory.
+    return {};
+  }
+  return lines;
+}
+
+}  // namespace sorvanel::server

@@ -1,0 +1,202 @@
+#include "server/text_detector.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace sorvanel::server {
+namespace {
+
+// The detector's backbone halves the picture five times: each side a multiple of 32.
+constexpr int kSideMultiple = 32;
+// Pixels of probability above this are text: DB's binarisation threshold, as trained.
+constexpr float kPixelThreshold = 0.3f;
+// A box whose mean probability is under this is noise (PP-OCR's box_thresh).
+constexpr float kBoxThreshold = 0.6f;
+// DB's maps shrink each text region when training; a box is grown back by its area
+// times this ratio over its perimeter (PP-OCR's unclip_ratio).
+constexpr double kUnclipRatio = 1.5;
+// Boxes with a shorter side (in map pixels) are specks, before and after growing.
+constexpr float kMinBoxSide = 3.f;
+constexpr float kMinGrownBoxSide = kMinBoxSide + 2.f;
+// A picture with more candidate regions than this is noise (halftone, texture);
+// the largest are kept. PP-OCR's max_candidates.
+constexpr size_t kMaxCandidates = 1000;
+// ImageNet's per-channel mean and deviation, in the B, G, R order in which the model
+// was trained (PaddleOCR reads pictures with OpenCV, in BGR).
+constexpr float kMean[3] = {0.485f, 0.456f, 0.406f};
+constexpr float kDeviation[3] = {0.229f, 0.224f, 0.225f};
+
+// The rotated rectangle's corners as top-left, top-right, bottom-right, bottom-left,
+// and its shorter side.
+Quad MiniBox(const cv::RotatedRect& rect, float* shortSide) {
+  cv::Point2f p[4];
+  rect.points(p);
+  std::sort(p, p + 4, [](const cv::Point2f& a, const cv::Point2f& b) { return a.x < b.x; });
+  Quad box;
+  if (p[0].y <= p[1].y) {
+    box[0] = p[0];
+    box[3] = p[1];
+  } else {
+    box[0] = p[1];
+    box[3] = p[0];
+  }
+  if (p[2].y <= p[3].y) {
+    box[1] = p[2];
+    box[2] = p[3];
+  } else {
+    box[1] = p[3];
+    box[2] = p[2];
+  }
+  *shortSide = std::min(rect.size.width, rect.size.height);
+  return box;
+}
+
+// The mean probability inside the box.
+float BoxScore(const cv::Mat& probability, const Quad& box) {
+  const int w = probability.cols, h = probability.rows;
+  float minX = box[0].x, maxX = box[0].x, minY = box[0].y, maxY = box[0].y;
+  for (const cv::Point2f& p : box) {
+    minX = std::min(minX, p.x);
+    maxX = std::max(maxX, p.x);
+    minY = std::min(minY, p.y);
+    maxY = std::max(maxY, p.y);
+  }
+  const int x0 = std::clamp(static_cast<int>(std::floor(minX)), 0, w - 1);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(maxX)), 0, w - 1);
+  const int y0 = std::clamp(static_cast<int>(std::floor(minY)), 0, h - 1);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(maxY)), 0, h - 1);
+  cv::Mat mask = cv::Mat::zeros(y1 - y0 + 1, x1 - x0 + 1, CV_8UC1);
+  std::vector<cv::Point> corners;
+  for (const cv::Point2f& p : box) {
+    corners.emplace_back(static_cast<int>(p.x) - x0, static_cast<int>(p.y) - y0);
+  }
+  cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(1));
+  return static_cast<float>(cv::mean(probability(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), mask)[0]);
+}
+
+// The box grown by DB's unclip distance; empty when the offset fails.
+std::vector<cv::Point> Unclip(const Quad& box) {
+  double area = 0, perimeter = 0;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Point2f& a = box[i];
+    const cv::Point2f& b = box[(i + 1) % 4];
+    area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    perimeter += std::hypot(a.x - b.x, a.y - b.y);
+  }
+  area = std::abs(area) / 2;
+  if (perimeter <= 0) return {};
+  const double distance = area * kUnclipRatio / perimeter;
+  ClipperLib::Path path;
+  for (const cv::Point2f& p : box) {
+    path.emplace_back(static_cast<ClipperLib::cInt>(std::lround(p.x)),
+                      static_cast<ClipperLib::cInt>(std::lround(p.y)));
+  }
+  ClipperLib::ClipperOffset offset;
+  offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+  ClipperLib::Paths grown;
+  offset.Execute(grown, distance);
+  if (grown.empty()) return {};
+  std::vector<cv::Point> points;
+  for (const ClipperLib::IntPoint& p : grown.front()) {
+    points.emplace_back(static_cast<int>(p.X), static_cast<int>(p.Y));
+  }
+  return points;
+}
+
+}  // namespace
+
+std::unique_ptr<TextDetector> TextDetector::Load(const std::string& modelPath, std::string* error) {
+  std::unique_ptr<OnnxModel> model = OnnxModel::Load(modelPath, error);
+  if (!model) return nullptr;
+  const std::vector<std::int64_t>& in = model->Inputs().front().shape;
+  const std::vector<std::int64_t>& out = model->Outputs().front().shape;
+  if (in.size() != 4 || in[1] != 3 || out.size() != 4) {
+    *error = modelPath + ": not a text detection model (input N×3×H×W, output N×1×H×W)";
+    return nullptr;
+  }
+  return std::unique_ptr<TextDetector>(new TextDetector(std::move(model)));
+}
+
+std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) const {
+  std::vector<Quad> boxes;
+  if (picture.empty() || maxSide < kSideMultiple) return boxes;
+  const int srcW = picture.cols, srcH = picture.rows;
+  const double scale = std::min(1.0, static_cast<double>(maxSide) / std::max(srcW, srcH));
+  // Scaled, then padded (not stretched) to multiples of 32: stretching a 43-pixel line
+  // to 32 or 64 pixels distorts its characters, and the padding also gives text that
+  // touches the picture's edge some margin.
+  const int scaledW = std::max(1, static_cast<int>(std::lround(srcW * scale)));
+  const int scaledH = std::max(1, static_cast<int>(std::lround(srcH * scale)));
+  auto padSide = [](int side) { return (side + kSideMultiple - 1) / kSideMultiple * kSideMultiple; };
+  const int w = padSide(scaledW), h = padSide(scaledH);
+  cv::Mat resized;
+  if (scaledW == srcW && scaledH == srcH) {
+    resized = picture;
+  } else {
+    cv::resize(picture, resized, cv::Size(scaledW, scaledH), 0, 0, cv::INTER_AREA);
+  }
+  cv::copyMakeBorder(resized, resized, 0, h - scaledH, 0, w - scaledW, cv::BORDER_REPLICATE);
+
+  // Planar B, G, R, normalised.
+  const size_t plane = static_cast<size_t>(w) * h;
+  std::vector<float> input(3 * plane);
+  for (int y = 0; y < h; ++y) {
+    const std::uint8_t* row = resized.ptr<std::uint8_t>(y);
+    for (int x = 0; x < w; ++x) {
+      const size_t at = static_cast<size_t>(y) * w + x;
+      for (int c = 0; c < 3; ++c) {
+        const float value = row[3 * x + (2 - c)] / 255.f;
+        input[c * plane + at] = (value - kMean[c]) / kDeviation[c];
+      }
+    }
+  }
+  const std::int64_t shape[4] = {1, 3, h, w};
+  std::optional<std::vector<FloatTensor>> outputs = model_->Run(input, shape, nullptr);
+  if (!outputs || outputs->empty()) return boxes;
+  const FloatTensor& map = outputs->front();
+  if (map.shape.size() != 4 || map.shape[2] != h || map.shape[3] != w || map.values.size() != plane) {
+    return boxes;
+  }
+  input = {};
+  const cv::Mat probability(h, w, CV_32FC1, const_cast<float*>(map.values.data()));
+  cv::Mat bitmap;
+  cv::threshold(probability, bitmap, kPixelThreshold, 255, cv::THRESH_BINARY);
+  bitmap.convertTo(bitmap, CV_8UC1);
+
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+  if (contours.size() > kMaxCandidates) {
+    std::partial_sort(contours.begin(), contours.begin() + kMaxCandidates, contours.end(),
+                      [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    contours.resize(kMaxCandidates);
+  }
+  const float toSrcX = static_cast<float>(srcW) / scaledW, toSrcY = static_cast<float>(srcH) / scaledH;
+  for (const std::vector<cv::Point>& contour : contours) {
+    if (contour.size() < 3) continue;
+    float shortSide = 0;
+    const Quad box = MiniBox(cv::minAreaRect(contour), &shortSide);
+    if (shortSide < kMinBoxSide) continue;
+    if (BoxScore(probability, box) < kBoxThreshold) continue;
+    const std::vector<cv::Point> grown = Unclip(box);
+    if (grown.size() < 3) continue;
+    Quad grownBox = MiniBox(cv::minAreaRect(grown), &shortSide);
+    if (shortSide < kMinGrownBoxSide) continue;
+    for (cv::Point2f& p : grownBox) {
+      p.x = std::clamp(std::round(p.x * toSrcX), 0.f, static_cast<float>(srcW - 1));
+      p.y = std::clamp(std::round(p.y * toSrcY), 0.f, static_cast<float>(srcH - 1));
+    }
+    // Boxes that clipping to the picture left without area are dropped.
+    if (std::hypot(grownBox[0].x - grownBox[1].x, grownBox[0].y - grownBox[1].y) <= kMinBoxSide ||
+        std::hypot(grownBox[0].x - grownBox[3].x, grownBox[0].y - grownBox[3].y) <= kMinBoxSide) {
+      continue;
+    }
+    boxes.push_back(grownBox);
+  }
+  return boxes;
+}
+
+}  // namespace sorvanel::server

@@ -1,0 +1,37 @@
+// INTERNAL to server/: finds the boxes of the lines of text in a picture, with
+// PP-OCRv4's DB detector (a map of text probability per pixel, cut into boxes).
+#ifndef SORVANEL_SERVER_TEXT_DETECTOR_H_
+#define SORVANEL_SERVER_TEXT_DETECTOR_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "server/line_crop.h"
+#include "server/onnx_runtime.h"
+
+namespace sorvanel::server {
+
+class TextDetector {
+ public:
+  // Loads the detection model at `modelPath` and checks its input and output.
+  // Neutral result: nullptr with a message naming the file in *error.
+  [[nodiscard]] static std::unique_ptr<TextDetector> Load(const std::string& modelPath,
+                                                          std::string* error);
+
+  // The boxes of the lines in `picture` (8-bit, 3 channels, RGB), in picture pixels,
+  // in no particular order. The picture is read scaled down so that its longest side
+  // is at most maxSide. Safe on any thread, concurrently. Neutral result: no boxes
+  // (also when the inference fails).
+  std::vector<Quad> Detect(const cv::Mat& picture, int maxSide) const;
+
+ private:
+  explicit TextDetector(std::unique_ptr<OnnxModel> model) : model_(std::move(model)) {}
+  std::unique_ptr<OnnxModel> model_;
+};
+
+}  // namespace sorvanel::server
+
+#endif  // SORVANEL_SERVER_TEXT_DETECTOR_H_

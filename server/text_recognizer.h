@@ -1,0 +1,62 @@
+// INTERNAL to server/: reads the text of line crops with PP-OCRv4's CTC recogniser.
+//
+// Each crop is scaled to the model's height; the model gives, for each time step (a
+// fixed number of input pixels along the line), a probability for every class
+// (blank, the dictionary's characters, space). Greedy CTC decoding keeps each run's
+// most probable class, drops blanks and repeats, and remembers where each character
+// sits along the line, so that word gaps can be measured afterwards.
+#ifndef SORVANEL_SERVER_TEXT_RECOGNIZER_H_
+#define SORVANEL_SERVER_TEXT_RECOGNIZER_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "server/onnx_runtime.h"
+
+namespace sorvanel::server {
+
+struct RecognizedChar {
+  std::string utf8;
+  char32_t code = 0;
+  float score = 0;   // the class's probability at the run's first step
+  int firstStep = 0;  // the run of time steps that emitted it, both ends included
+  int lastStep = 0;
+};
+
+struct LineReading {
+  std::vector<RecognizedChar> chars;
+  // Pixels of the crop scaled to the model's height per time step, and that height.
+  double pixelsPerStep = 0;
+  int height = 0;
+};
+
+class TextRecognizer {
+ public:
+  // Loads the recognition model and its dictionary (one character a line; the model's
+  // classes are blank, the dictionary, then space) and checks that they match.
+  // Neutral result: nullptr with a message naming the file in *error.
+  [[nodiscard]] static std::unique_ptr<TextRecognizer> Load(const std::string& modelPath,
+                                                            const std::string& dictionaryPath,
+                                                            std::string* error);
+
+  // The reading of each crop (8-bit RGB), in the crops' order. Crops of similar length
+  // share an inference. Safe on any thread, concurrently. Neutral result: an empty
+  // reading for each crop whose inference failed. May throw cv::Exception.
+  std::vector<LineReading> Read(const std::vector<cv::Mat>& crops) const;
+
+ private:
+  TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes);
+  void ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
+                 std::vector<LineReading>* readings) const;
+
+  std::unique_ptr<OnnxModel> model_;
+  std::vector<std::string> classes_;  // UTF-8; classes_[0] is the blank
+  std::vector<char32_t> codes_;
+};
+
+}  // namespace sorvanel::server
+
+#endif  // SORVANEL_SERVER_TEXT_RECOGNIZER_H_
