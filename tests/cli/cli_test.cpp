@@ -233,8 +233,9 @@ TEST_F(CliTest, KeysComeFromTheEnvironment) {
   result = Run({picture}, run);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "text\n");
-  EXPECT_EQ(service_->Requests().back().target,
-            "/rest/2.0/ocr/v1/accurate_basic?access_token=tok-7");
+  const std::vector<RecordedRequest> requests = service_->Requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.back().target, "/rest/2.0/ocr/v1/accurate_basic?access_token=tok-7");
 }
 
 TEST_F(CliTest, SubCommandsPrintTheReply) {
@@ -257,9 +258,13 @@ TEST_F(CliTest, SubCommandsPrintTheReply) {
     SCOPED_TRACE(c.fields);
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back(picture);
+    const std::size_t before = Recognitions(*service_).size();
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    const RecordedRequest request = Recognitions(*service_).back();
+    // This run's own request, not one left by an earlier row.
+    const std::vector<RecordedRequest> recognitions = Recognitions(*service_);
+    ASSERT_EQ(recognitions.size(), before + 1);
+    const RecordedRequest& request = recognitions.back();
     EXPECT_EQ(request.target,
               std::string("/rest/2.0/ocr/v1/") + c.endpoint + "?access_token=tok-7");
     EXPECT_EQ(OcrTestService::FieldsOf(request), c.fields);
