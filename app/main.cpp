@@ -6,7 +6,9 @@
 //   SORVANEL_SERVICE_CA_FILE  a PEM file of certificate authorities to trust besides
 //                             the system's
 // Unset or empty, the build's settings stay. The program takes no arguments of its own
-// and ends with exit code 0 when the window is closed.
+// and ends with exit code 0 when the window is closed; without a display (neither
+// DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in one line and ends
+// with exit code 1.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +38,26 @@ void ApplyServiceEnvironment() {
   sorvanel::SetServiceConfig(config);
 }
 
+// Whether the window has somewhere to show. Qt, finding no display, aborts the process
+// with several lines of its own; a person is better served by one line that says what
+// is missing. A platform named in QT_QPA_PLATFORM (offscreen, say) is Qt's to judge.
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fprintf(stderr,
+                 "sorvanel: no display: set DISPLAY to an X display, or recognise pictures "
+                 "from the terminal with sorvanel-ocr\n");
+    return 1;
+  }
   QApplication application(argc, argv);
   ApplyServiceEnvironment();
   accessToken =

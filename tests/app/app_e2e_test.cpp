@@ -455,5 +455,15 @@ TEST_F(WindowEndToEnd, ClosingDuringARequestEndsAtOnceWithExitCodeZero) {
   EXPECT_EQ(WEXITSTATUS(window_->status()), 0);
 }
 
+// Without a display the program says so and ends with status 1, instead of Qt's abort.
+TEST(WindowWithoutDisplay, EndsWithStatusOne) {
+  Child window({BuildDir() + "/app/sorvanel"},
+               {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+  ASSERT_TRUE(window.started());
+  ASSERT_TRUE(window.Wait(10s));
+  ASSERT_TRUE(WIFEXITED(window.status()));
+  EXPECT_EQ(WEXITSTATUS(window.status()), 1);
+}
+
 }  // namespace
 }  // namespace sorvanel
