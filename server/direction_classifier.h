@@ -1,5 +1,5 @@
 // INTERNAL to server/: tells upright lines from upside-down ones, with PP-OCR's
-// direction classifier (two classes: 0° and 180°), and turns the upside-down ones.
+// direction classifier (two classes: 0° and 180°).
 #ifndef SORVANEL_SERVER_DIRECTION_CLASSIFIER_H_
 #define SORVANEL_SERVER_DIRECTION_CLASSIFIER_H_
 
@@ -20,10 +20,13 @@ class DirectionClassifier {
   [[nodiscard]] static std::unique_ptr<DirectionClassifier> Load(const std::string& modelPath,
                                                                  std::string* error);
 
-  // Turns by 180° each line crop (8-bit RGB) that the model finds upside down with a
-  // score over kTurnScore. Safe on any thread, concurrently. Neutral result: crops
-  // whose inference fails stay as they are. May throw cv::Exception (callers catch).
-  void TurnUpsideDownLines(std::vector<cv::Mat>* crops) const;
+  // For each line crop (8-bit RGB), whether the model finds it upside down with a
+  // score over kTurnScore. The model sees a window of the line at its own scale, not
+  // the whole line squeezed into its input: squeezed, a long line of Latin text reads
+  // as upside down about one time in five. Safe on any thread, concurrently.
+  // Neutral result: false for crops whose inference fails. May throw cv::Exception
+  // (callers catch).
+  std::vector<bool> FindUpsideDown(const std::vector<cv::Mat>& crops) const;
 
  private:
   explicit DirectionClassifier(std::unique_ptr<OnnxModel> model) : model_(std::move(model)) {}

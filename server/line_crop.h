@@ -1,8 +1,10 @@
-// INTERNAL to server/: a detected line's box cut out of the picture as an upright strip.
+// INTERNAL to server/: the detected lines' boxes cut out of the picture as upright
+// strips for the recogniser.
 #ifndef SORVANEL_SERVER_LINE_CROP_H_
 #define SORVANEL_SERVER_LINE_CROP_H_
 
 #include <array>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -11,11 +13,15 @@ namespace sorvanel::server {
 // A line's box: top-left, top-right, bottom-right, bottom-left, in picture pixels.
 using Quad = std::array<cv::Point2f, 4>;
 
-// The box's content warped to an upright rectangle as long and as high as the box's
-// sides. A strip at least kTallCropRatio times as high as it is long is a vertical
-// line: it is turned a quarter counter-clockwise, so that its text runs left to right.
-// REQUIRES: picture is 8-bit, 3 channels. May throw cv::Exception (callers catch).
-cv::Mat CropLine(const cv::Mat& picture, const Quad& box);
+// Each box's content, with a margin around it, warped to an upright rectangle as
+// long and as high as the box with its margin. The margin gives the recogniser the
+// room around the text that it was trained with (the detector's boxes hug the ink and
+// clip a final full stop); it stops halfway to a neighbouring box, so that no strip
+// takes in a stroke of its neighbour. A strip at least kTallCropRatio times as high as
+// it is long is a vertical line: it is turned a quarter counter-clockwise, so that its
+// text runs left to right. REQUIRES: picture is 8-bit, 3 channels. May throw
+// cv::Exception (callers catch).
+std::vector<cv::Mat> CropLines(const cv::Mat& picture, const std::vector<Quad>& boxes);
 
 }  // namespace sorvanel::server
 

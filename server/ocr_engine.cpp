@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "server/direction_classifier.h"
 #include "server/line_crop.h"
@@ -39,6 +40,13 @@ struct PlacedReading {
   char32_t first = 0, last = 0;  // the text's first and last characters
 };
 
+double MeanScore(const LineReading& reading) {
+  if (reading.chars.empty()) return 0;
+  double sum = 0;
+  for (const RecognizedChar& c : reading.chars) sum += c.score;
+  return sum / reading.chars.size();
+}
+
 }  // namespace
 
 RecognitionSettings AccurateSettings() { return {kAccurateMaxSide, true}; }
@@ -66,6 +74,10 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
     }
   }
   try {
+    // OpenCV's own pool of workers is switched off, for the whole process: like the
+    // runtime's, the engine's work runs on its callers' threads, and the service's
+    // workers are the parallelism.
+    cv::setNumThreads(0);
     auto models = std::make_unique<Models>();
     models->detector = TextDetector::Load((dir / kDetectionModel).string(), error);
     if (!models->detector) return nullptr;
@@ -93,21 +105,34 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     const cv::Mat image(picture.height, picture.width, CV_8UC3, const_cast<std::uint8_t*>(picture.rgb.data()));
     const std::vector<Quad> boxes = models_->detector->Detect(image, settings.maxSide);
     if (boxes.empty()) return lines;
-    std::vector<cv::Mat> crops;
-    crops.reserve(boxes.size());
-    for (const Quad& box : boxes) crops.push_back(CropLine(image, box));
-    if (settings.classifyDirection) models_->classifier->TurnUpsideDownLines(&crops);
-    const std::vector<LineReading> readings = models_->recognizer->Read(crops);
+    std::vector<cv::Mat> crops = CropLines(image, boxes);
+    // A line that the classifier finds upside down is read both ways, and the better
+    // reading stays: the classifier errs on short or symmetric lines ("}", "ISO").
+    std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
+    if (settings.classifyDirection) {
+      const std::vector<bool> upsideDown = models_->classifier->FindUpsideDown(crops);
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!upsideDown[i]) continue;
+        cv::Mat turnedCrop;
+        cv::rotate(crops[i], turnedCrop, cv::ROTATE_180);
+        crops.push_back(std::move(turnedCrop));
+        turned.push_back(i);
+      }
+    }
+    std::vector<LineReading> readings = models_->recognizer->Read(crops);
     crops.clear();
+    for (size_t k = 0; k < turned.size(); ++k) {
+      LineReading& upright = readings[turned[k]];
+      LineReading& other = readings[boxes.size() + k];
+      if (MeanScore(other) > MeanScore(upright)) upright = std::move(other);
+    }
+    readings.resize(boxes.size());
 
     std::vector<PlacedReading> placed;
     for (size_t i = 0; i < readings.size(); ++i) {
+      if (readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
       PlacedReading p;
       for (const RecognizedChar& c : readings[i].chars) p.scores.push_back(c.score);
-      if (p.scores.empty()) continue;
-      double sum = 0;
-      for (float s : p.scores) sum += s;
-      if (sum / p.scores.size() < kMinLineScore) continue;
       p.text = LineText(readings[i]);
       p.first = readings[i].chars.front().code;
       p.last = readings[i].chars.back().code;

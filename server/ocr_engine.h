@@ -46,8 +46,9 @@ class OcrEngine {
  public:
   // Loads the models from `modelsDir` (ch_PP-OCRv4_det_infer.onnx,
   // ch_PP-OCRv4_rec_infer.onnx, ch_ppocr_mobile_v2.0_cls_infer.onnx, ppocr_keys_v1.txt).
-  // Neutral result: nullptr, with a message that names the missing or broken file in
-  // *error.
+  // Switches OpenCV's worker pool off for the process (each call's work stays on its
+  // caller's thread). Neutral result: nullptr, with a message that names the missing
+  // or broken file in *error (error may be null).
   static std::unique_ptr<OcrEngine> Load(const std::string& modelsDir, std::string* error);
 
   ~OcrEngine();

@@ -44,7 +44,14 @@ struct ShapeInfoDeleter {
 struct MemoryInfoDeleter {
   void operator()(OrtMemoryInfo* info) const { Api().ReleaseMemoryInfo(info); }
 };
+struct RunOptionsDeleter {
+  void operator()(OrtRunOptions* options) const { Api().ReleaseRunOptions(options); }
+};
 using ValuePtr = std::unique_ptr<OrtValue, ValueDeleter>;
+
+// At the end of each call the CPU arena gives back the memory that no call in progress
+// holds, so that a large picture's buffers do not stay with the process.
+constexpr std::pair<const char*, const char*> kShrinkArena{"memory.enable_memory_arena_shrinkage", "cpu:0"};
 
 // The environment is created once and never again: the runtime keeps process-wide
 // state (its logging manager) that is not meant to be torn down and built anew. The
@@ -115,10 +122,12 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   message = TakeMessage(api.SetIntraOpNumThreads(options.get(), 1));
   if (message.empty()) message = TakeMessage(api.SetInterOpNumThreads(options.get(), 1));
   if (message.empty()) message = TakeMessage(api.SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL));
-  // The arena keeps the largest buffers of every size ever seen for good; without it
-  // memory returns to the allocator after each call, at a small cost in speed. The
-  // memory pattern plans for one input shape and is wasted on pictures of every size.
-  if (message.empty()) message = TakeMessage(api.DisableCpuMemArena(options.get()));
+  // The memory arena stays on, and each call shrinks it when it ends (kShrinkArena):
+  // without the arena every intermediate buffer of a call is mapped and unmapped anew,
+  // which costs the recogniser nearly twice the time on a long line (measured: 320 ms
+  // against 170 ms of processor time for a 1440-pixel line), while shrinking returns
+  // the memory after each call just as well. The memory pattern plans for one input
+  // shape and is wasted on pictures of every size.
   if (message.empty()) message = TakeMessage(api.DisableMemPattern(options.get()));
   if (message.empty()) {
     message = TakeMessage(api.SetSessionGraphOptimizationLevel(options.get(), ORT_ENABLE_ALL));
@@ -203,10 +212,21 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
   }
   ValuePtr input(rawInput);
 
+  OrtRunOptions* rawRunOptions = nullptr;
+  message = TakeMessage(api.CreateRunOptions(&rawRunOptions));
+  std::unique_ptr<OrtRunOptions, RunOptionsDeleter> runOptions(rawRunOptions);
+  if (message.empty()) {
+    message = TakeMessage(api.AddRunConfigEntry(runOptions.get(), kShrinkArena.first, kShrinkArena.second));
+  }
+  if (!message.empty()) {
+    *error = message;
+    return std::nullopt;
+  }
+
   const size_t outputCount = session_->outputNames.size();
   std::vector<OrtValue*> rawOutputs(outputCount, nullptr);
   const OrtValue* inputs[] = {input.get()};
-  message = TakeMessage(api.Run(session_->session.get(), nullptr, session_->inputNames.data(), inputs,
+  message = TakeMessage(api.Run(session_->session.get(), runOptions.get(), session_->inputNames.data(), inputs,
                                 1, session_->outputNames.data(), outputCount, rawOutputs.data()));
   std::vector<ValuePtr> outputs;
   for (OrtValue* value : rawOutputs) outputs.emplace_back(value);

@@ -3,7 +3,7 @@
 // An OnnxModel is one inference session over a model file: float tensors in, float
 // tensors out, each with its shape. Every model shares one runtime environment that
 // lives as long as the last model. Sessions run on their caller's thread alone (one
-// intra-op thread, no spinning) without the runtime's memory arena, so that many
+// intra-op thread, no spinning) with a memory arena that shrinks after each call, so that many
 // callers share one session and memory does not grow with the callers.
 //
 // Neutral results: nullptr / std::nullopt with the runtime's message in *error.

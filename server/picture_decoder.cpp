@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <memory>
 #include <mutex>
 
@@ -26,6 +28,31 @@ void SilenceLeptonica() {
 
 const auto* Bytes(std::string_view bytes) {
   return reinterpret_cast<const l_uint8*>(bytes.data());
+}
+
+// Leptonica reads the size of a BMP by decoding the whole file, so we read it from the
+// file's info header ourselves: the old 12-byte core header holds 16-bit sizes, the
+// later ones (40 bytes and more) 32-bit ones, a negative height for rows top down.
+std::optional<PictureHeader> ReadBmpHeader(std::string_view bytes) {
+  auto u8 = [&](size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
+  auto u16 = [&](size_t at) { return u8(at) | (u8(at + 1) << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+  constexpr size_t kFileHeader = 14, kCoreHeader = 12, kInfoHeader = 40;
+  if (bytes.size() < kFileHeader + 4) return std::nullopt;
+  const std::uint32_t infoSize = u32(kFileHeader);
+  std::int64_t width = 0, height = 0;
+  if (infoSize == kCoreHeader && bytes.size() >= kFileHeader + kCoreHeader) {
+    width = u16(kFileHeader + 4);
+    height = u16(kFileHeader + 6);
+  } else if (infoSize >= kInfoHeader && bytes.size() >= kFileHeader + kInfoHeader) {
+    width = static_cast<std::int32_t>(u32(kFileHeader + 4));
+    height = std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(u32(kFileHeader + 8))));
+  }
+  if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() ||
+      height > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
+  return PictureHeader{PictureFormat::kBmp, static_cast<int>(width), static_cast<int>(height)};
 }
 
 // Leptonica reads a GIF's size by decoding the whole file, so we read it ourselves:
@@ -76,6 +103,7 @@ std::optional<PictureHeader> ReadPictureHeader(std::string_view bytes) {
   l_int32 format = IFF_UNKNOWN;
   if (findFileFormatBuffer(Bytes(bytes), &format) != 0) return std::nullopt;
   if (format == IFF_GIF) return ReadGifHeader(bytes);
+  if (format == IFF_BMP) return ReadBmpHeader(bytes);
   if (FormatOf(format) == PictureFormat::kUnknown) return std::nullopt;
   l_int32 width = 0, height = 0, bps = 0, spp = 0, colormapped = 0;
   if (pixReadHeaderMem(Bytes(bytes), bytes.size(), &format, &width, &height, &bps, &spp,

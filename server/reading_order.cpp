@@ -15,8 +15,9 @@ constexpr float kSameLineOverlap = 0.5f;
 // itself splits a line at gaps of about a character or more (a tab stop, a change of
 // font size, punctuation it trims); wider gaps separate cells or columns.
 constexpr float kMaxJoinGap = 2.f;
-// Pieces overlapping along the line by more than this (in line heights) are not
-// neighbours but two lines drawn across each other.
+// Pieces overlapping along the line by more than this fraction of the narrower one are
+// not neighbours but two lines drawn across each other; grown boxes of close words
+// overlap a little.
 constexpr float kMaxJoinOverlap = 0.5f;
 // A gutter between columns is at least this wide, in median line heights, and each
 // side holds at least this many lines: a single row of cells is not a pair of columns.
@@ -56,7 +57,10 @@ std::vector<VisualLine> GroupLines(const std::vector<LineBox>& boxes) {
       const float height = std::min(Height(last), Height(box));
       const float overlap = VerticalOverlap(last, box) / height;
       const float gap = (box.left - last.right) / height;
-      if (overlap >= kSameLineOverlap && gap <= kMaxJoinGap && gap >= -kMaxJoinOverlap &&
+      // Overlap along the line, as a fraction of the narrower box.
+      const float along = std::max(0.f, -(box.left - last.right)) /
+                          std::min(last.right - last.left, box.right - box.left);
+      if (overlap >= kSameLineOverlap && gap <= kMaxJoinGap && along <= kMaxJoinOverlap &&
           overlap > bestOverlap) {
         best = l;
         bestOverlap = overlap;
@@ -144,7 +148,11 @@ void Order(std::vector<const VisualLine*> lines, std::vector<const VisualLine*>*
       return a->hull.left < b->hull.left;
     });
     bool sideBySide = true;
-    for (size_t i = 1; i < lines.size(); ++i) sideBySide = sideBySide && lines[i]->hull.left >= lines[i - 1]->hull.right;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      const LineBox& a = lines[i - 1]->hull;
+      const LineBox& b = lines[i]->hull;
+      sideBySide = sideBySide && a.right - b.left <= kMaxJoinOverlap * std::min(a.right - a.left, b.right - b.left);
+    }
     if (!sideBySide) {
       std::stable_sort(lines.begin(), lines.end(), [](const VisualLine* a, const VisualLine* b) {
         return a->hull.top < b->hull.top;

@@ -25,6 +25,14 @@ constexpr float kMinGrownBoxSide = kMinBoxSide + 2.f;
 // A picture with more candidate regions than this is noise (halftone, texture);
 // the largest are kept. PP-OCR's max_candidates.
 constexpr size_t kMaxCandidates = 1000;
+// Lines whose boxes are lower than this (median, in the detector's pixels) are small
+// text, 12 or 13 pixels: at that size the detector bridges the gaps between words
+// that stand a few spaces apart (UI labels), and one box swallows a stroke of the
+// next. Such a picture is detected again scaled by kSmallTextScale, when maxSide
+// allows at least kMinRescale times the first scale.
+constexpr float kSmallTextHeight = 16.f;
+constexpr double kSmallTextScale = 2.0;
+constexpr double kMinRescale = 1.4;
 // ImageNet's per-channel mean and deviation, in the B, G, R order in which the model
 // was trained (PaddleOCR reads pictures with OpenCV, in BGR).
 constexpr float kMean[3] = {0.485f, 0.456f, 0.406f};
@@ -121,11 +129,11 @@ std::unique_ptr<TextDetector> TextDetector::Load(const std::string& modelPath, s
   return std::unique_ptr<TextDetector>(new TextDetector(std::move(model)));
 }
 
-std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) const {
+std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double scale,
+                                              float* medianHeight) const {
   std::vector<Quad> boxes;
-  if (picture.empty() || maxSide < kSideMultiple) return boxes;
+  *medianHeight = 0;
   const int srcW = picture.cols, srcH = picture.rows;
-  const double scale = std::min(1.0, static_cast<double>(maxSide) / std::max(srcW, srcH));
   // Scaled, then padded (not stretched) to multiples of 32: stretching a 43-pixel line
   // to 32 or 64 pixels distorts its characters, and the padding also gives text that
   // touches the picture's edge some margin.
@@ -137,7 +145,8 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) cons
   if (scaledW == srcW && scaledH == srcH) {
     resized = picture;
   } else {
-    cv::resize(picture, resized, cv::Size(scaledW, scaledH), 0, 0, cv::INTER_AREA);
+    cv::resize(picture, resized, cv::Size(scaledW, scaledH), 0, 0,
+               scale < 1 ? cv::INTER_AREA : cv::INTER_CUBIC);
   }
   cv::copyMakeBorder(resized, resized, 0, h - scaledH, 0, w - scaledW, cv::BORDER_REPLICATE);
 
@@ -175,6 +184,7 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) cons
     contours.resize(kMaxCandidates);
   }
   const float toSrcX = static_cast<float>(srcW) / scaledW, toSrcY = static_cast<float>(srcH) / scaledH;
+  std::vector<float> heights;
   for (const std::vector<cv::Point>& contour : contours) {
     if (contour.size() < 3) continue;
     float shortSide = 0;
@@ -185,6 +195,7 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) cons
     if (grown.size() < 3) continue;
     Quad grownBox = MiniBox(cv::minAreaRect(grown), &shortSide);
     if (shortSide < kMinGrownBoxSide) continue;
+    heights.push_back(shortSide);
     for (cv::Point2f& p : grownBox) {
       p.x = std::clamp(std::round(p.x * toSrcX), 0.f, static_cast<float>(srcW - 1));
       p.y = std::clamp(std::round(p.y * toSrcY), 0.f, static_cast<float>(srcH - 1));
@@ -195,6 +206,24 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) cons
       continue;
     }
     boxes.push_back(grownBox);
+  }
+  if (!heights.empty()) {
+    std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+    *medianHeight = heights[heights.size() / 2];
+  }
+  return boxes;
+}
+
+std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) const {
+  if (picture.empty() || maxSide < kSideMultiple) return {};
+  const int longest = std::max(picture.cols, picture.rows);
+  const double scale = std::min(1.0, static_cast<double>(maxSide) / longest);
+  float medianHeight = 0;
+  std::vector<Quad> boxes = DetectAtScale(picture, scale, &medianHeight);
+  // Small text is read again at twice the size, when the side cap allows.
+  const double larger = std::min(kSmallTextScale, static_cast<double>(maxSide) / longest);
+  if (!boxes.empty() && medianHeight < kSmallTextHeight && larger > scale * kMinRescale) {
+    boxes = DetectAtScale(picture, larger, &medianHeight);
   }
   return boxes;
 }

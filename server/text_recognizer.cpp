@@ -1,5 +1,7 @@
 #include "server/text_recognizer.h"
 
+#include "server/word_spaces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -15,11 +17,14 @@ constexpr int kHeight = 48;
 // Input widths are rounded up to this: the model's time step is 8 input pixels, and a
 // width between two steps would be read as one more step of padding anyway.
 constexpr int kWidthMultiple = 8;
-// At most this many crops share an inference, and a crop joins a batch only when the
-// batch's first (shortest) crop is at least this fraction of its length: with one
-// thread the cost of an inference is its padded area, so padding is pure loss, while
-// each call has only a small fixed cost.
-constexpr size_t kMaxBatch = 8;
+// Crops share an inference while the batch's padded width, summed over its crops,
+// stays within kMaxBatchWidth pixels, and a crop joins a batch only when the batch's
+// first (shortest) crop is at least kMinBatchFill of its length. With one thread the
+// runtime's cost per line is lowest alone once a batch outgrows the processor's caches
+// (measured per line: 22 ms alone at 320 pixels, 31 ms in a batch of four, 130 against
+// 159 at 1440), while very short crops gain a little from sharing a call (4.5 against
+// 5.3 ms at 64 pixels). Padding is pure loss.
+constexpr int kMaxBatchWidth = 320;
 constexpr double kMinBatchFill = 0.8;
 
 // The code point of a UTF-8 character (its first, for longer texts); 0 for none.
@@ -87,7 +92,8 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
   for (size_t first = 0; first < order.size();) {
     std::vector<size_t> batch{order[first]};
     size_t next = first + 1;
-    while (next < order.size() && batch.size() < kMaxBatch &&
+    // Sorted by width, so the newest member is the batch's widest.
+    while (next < order.size() && (batch.size() + 1) * widths[order[next]] <= kMaxBatchWidth &&
            widths[order[first]] >= kMinBatchFill * widths[order[next]]) {
       batch.push_back(order[next++]);
     }
@@ -139,6 +145,7 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
     LineReading& reading = (*readings)[batch[i]];
     reading.pixelsPerStep = pixelsPerStep;
     reading.height = kHeight;
+    MeasureInkGaps(scaled[i], &reading);
     const float* line = probabilities.values.data() + i * steps * classCount;
     size_t previous = 0;
     for (size_t t = 0; t < steps; ++t) {

@@ -26,11 +26,22 @@ struct RecognizedChar {
   int lastStep = 0;
 };
 
+// A run of columns without ink in the middle band of the scaled line: the room between
+// two characters or words, in pixels of the scaled crop.
+struct InkGap {
+  int start = 0;  // first empty column
+  int end = 0;    // one past the last
+};
+
 struct LineReading {
   std::vector<RecognizedChar> chars;
   // Pixels of the crop scaled to the model's height per time step, and that height.
   double pixelsPerStep = 0;
   int height = 0;
+  // The empty runs between the first and the last inked column, left to right, and
+  // the height of the band they were measured in.
+  std::vector<InkGap> gaps;
+  int bandHeight = 0;
 };
 
 class TextRecognizer {

@@ -1,22 +1,32 @@
 // INTERNAL to server/: a recognised line's text, with the spaces between words that
-// the recogniser left out put back from where its characters sit along the line.
+// the recogniser left out put back from the picture of the line.
 //
 // PP-OCRv4 often reads "Payment by bank transfer" as "Paymentbybanktransfer": its
-// space class is rarely the best at a word gap. But each character is emitted at the
-// time steps where it stands, and a time step is a fixed width of the scaled line, so a
-// gap between two characters much wider than the line's usual character pitch is a
-// space. Only between Latin letters, digits and their punctuation: Chinese is written
-// without spaces.
+// space class is rarely the best at a word gap. Its time steps do say where each
+// character stands (a step is a fixed width of the scaled line), but only to within a
+// step, about a third of a letter, while a space is about a third of a letter wide.
+// So the gaps are measured in the line's ink instead (the runs of empty columns), and
+// the characters' steps say which two characters each gap lies between. A gap much
+// wider than the line's gaps between letters, and wide against the height of its
+// ink, is a space. Never between two Chinese characters: Chinese is written without
+// spaces.
 //
-// Pure function; safe on any thread.
+// Pure functions; safe on any thread.
 #ifndef SORVANEL_SERVER_WORD_SPACES_H_
 #define SORVANEL_SERVER_WORD_SPACES_H_
 
 #include <string>
 
+#include <opencv2/core.hpp>
+
 #include "server/text_recognizer.h"
 
 namespace sorvanel::server {
+
+// Measures the empty column runs of a line crop scaled to the recogniser's height
+// (8-bit RGB, dark text on light or light on dark) into reading->gaps and
+// reading->bandHeight. May throw cv::Exception (callers catch).
+void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading);
 
 // The reading's characters in order as UTF-8, with the recogniser's own spaces and
 // the spaces found in the gaps. Neutral result: "" for a reading without characters.

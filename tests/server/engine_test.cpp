@@ -1,0 +1,347 @@
+// The recognition engine on pictures rendered at test time (pango-view, ImageMagick's
+// convert), with the real models of the build: character error rates per picture,
+// spaces between English words, reading order, picture decoding, load errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server/model_paths.h"
+#include "server/ocr_engine.h"
+#include "server/picture.h"
+#include "tests/server/engine_test_support.h"
+
+namespace sorvanel::server {
+namespace {
+
+using engine_test::CharacterErrorRate;
+using engine_test::EngineText;
+using engine_test::Normalized;
+using engine_test::ReadBytes;
+using engine_test::SpaceErrors;
+using engine_test::WriteBytes;
+
+namespace fs = std::filesystem;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("sorvanel_engine_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    std::string error;
+    engine_ = OcrEngine::Load(kBuildModelsDir, &error).release();
+    ASSERT_NE(engine_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  // Renders `text` with pango-view (extra options such as colours in `options`) into
+  // <name>.png in the test's folder and returns the picture's path.
+  static fs::path Render(const std::string& name, const std::string& font, const std::string& text,
+                         const std::vector<std::string>& options = {}) {
+    fs::path picture = engine_test::Render(*dir_, name, font, text, options);
+    EXPECT_FALSE(picture.empty()) << "pango-view failed for " << name;
+    return picture;
+  }
+
+  static Picture Decode(const fs::path& path) {
+    std::optional<Picture> picture = DecodePicture(ReadBytes(path));
+    EXPECT_TRUE(picture.has_value()) << path;
+    return picture.value_or(Picture{});
+  }
+
+  static fs::path* dir_;
+  static OcrEngine* engine_;
+};
+
+fs::path* EngineTest::dir_ = nullptr;
+OcrEngine* EngineTest::engine_ = nullptr;
+
+// Each picture's text and the most its reading may be off by (Levenshtein distance
+// over code points, divided by the text's length). The bounds leave room for a
+// character or two against the rates measured (see the report of the engine's tuning:
+// 0 on all of these but the mixed line, 0.018, whose "5日 发货" loses its space, as
+// Chinese is never given spaces).
+TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
+  struct Case {
+    const char* name;
+    const char* font;
+    const char* text;
+    std::vector<std::string> options;
+    double maxErrorRate;
+    bool english;  // checked for its spaces too
+  };
+  const Case cases[] = {
+      {"chinese_lines", "WenQuanYi Micro Hei 16",
+       "今天天气很好，我们去公园散步吧。\n会议将于下午三点在二楼会议室举行。\n请各部门负责人提前准备好工作汇报。",
+       {}, 0.03, false},
+      {"english_lines", "DejaVu Sans 14",
+       "Payment by bank transfer is due within 30 days.\nPlease quote the invoice number on every "
+       "payment.\nThe quick brown fox jumps over the lazy dog.",
+       {}, 0.02, true},
+      {"english_serif", "DejaVu Serif 12",
+       "Our office will be closed on Monday for the public holiday.\nOrders placed after 3 pm will "
+       "ship the next working day.",
+       {}, 0.02, true},
+      {"mixed_lines", "WenQuanYi Micro Hei 15",
+       "订单号 A1234 已于 2024年3月5日 发货。\n请使用 Chrome 或 Firefox 浏览器登录系统。", {}, 0.05, false},
+      // 9.5 points at 96 dots per inch: the 12 to 13 pixels of a desktop's labels.
+      {"small_ui_text", "DejaVu Sans 9.5",
+       "File  Edit  View  Help\nSave changes before closing?\nCancel    Save    Don't Save", {}, 0.04,
+       true},
+      {"light_on_dark_bar", "WenQuanYi Micro Hei 16", "系统通知：Backup completed",
+       {"--background=#202830", "--foreground=#f0f0f0"}, 0.05, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture picture = Decode(Render(c.name, c.font, c.text, c.options));
+    const std::string read = Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
+    const std::string expected = Normalized(c.text);
+    EXPECT_LE(CharacterErrorRate(expected, read), c.maxErrorRate) << read;
+    if (c.english) {
+      EXPECT_EQ(SpaceErrors(expected, read), 0) << read;
+    }
+  }
+}
+
+// Several lines in two columns with a wide gutter: the left column top to bottom, then
+// the right one; the title above both comes first.
+TEST_F(EngineTest, ReadsColumnsOneAfterTheOther) {
+  const fs::path left = Render("column_left", "DejaVu Sans 13", "Left column one\nLeft column two\nLeft column three");
+  const fs::path right =
+      Render("column_right", "DejaVu Sans 13", "Right column one\nRight column two\nRight column three");
+  const fs::path title = Render("column_title", "DejaVu Sans 16", "Two Column Title");
+  const fs::path both = *dir_ / "two_columns.png";
+  ASSERT_TRUE(engine_test::Run({"convert", left.string(), "(", "-size", "80x10", "xc:white", ")", right.string(),
+                   "+append", "-background", "white", "-gravity", "center", title.string(), "+swap",
+                   "-append", both.string()}));
+  const std::vector<RecognizedLine> lines = engine_->Recognize(Decode(both), AccurateSettings());
+  std::vector<std::string> texts;
+  for (const RecognizedLine& line : lines) texts.push_back(line.text);
+  const std::vector<std::string> expected = {"Two Column Title", "Left column one",  "Left column two",
+                                             "Left column three", "Right column one", "Right column two",
+                                             "Right column three"};
+  EXPECT_EQ(texts, expected);
+  for (const RecognizedLine& line : lines) {
+    EXPECT_GT(line.average, 0.5) << line.text;
+    EXPECT_LE(line.min, line.average) << line.text;
+    EXPECT_GE(line.variance, 0) << line.text;
+    EXPECT_LT(line.left, line.right) << line.text;
+    EXPECT_LT(line.top, line.bottom) << line.text;
+  }
+}
+
+// Boxes of one visual line, far enough apart for the detector to split them, are
+// joined: by a space between Latin words, by nothing between Chinese ones. Farther
+// apart (more than two line heights) they are cells of a row, each a line.
+TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
+  struct Case {
+    const char* name;
+    const char* font;
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"latin_pieces", "DejaVu Sans 14", "Name:    Alice    Smith", {"Name: Alice Smith"}},
+      {"chinese_pieces", "WenQuanYi Micro Hei 16", "姓名：    张伟    先生", {"姓名：张伟先生"}},
+      {"latin_cells", "DejaVu Sans 14", "Name:        Alice Smith", {"Name:", "Alice Smith"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts;
+    for (const RecognizedLine& line : engine_->Recognize(Decode(Render(c.name, c.font, c.text)), AccurateSettings())) {
+      texts.push_back(line.text);
+    }
+    EXPECT_EQ(texts, c.expected);
+  }
+}
+
+// An upside-down line is turned by the accurate settings (direction classifier) and
+// read; the fast settings read a smaller copy of the picture.
+TEST_F(EngineTest, TurnsUpsideDownLinesAndReadsFast) {
+  const fs::path upright = Render("upright", "DejaVu Sans 14", "Please quote the invoice number.");
+  const fs::path turned = *dir_ / "turned.png";
+  ASSERT_TRUE(engine_test::Run({"convert", upright.string(), "-rotate", "180", turned.string()}));
+  const std::string expected = "Please quote the invoice number.";
+  EXPECT_EQ(EngineText(engine_->Recognize(Decode(turned), AccurateSettings())), expected);
+  EXPECT_EQ(EngineText(engine_->Recognize(Decode(upright), FastSettings())), expected);
+  EXPECT_LT(FastSettings().maxSide, AccurateSettings().maxSide);
+  EXPECT_FALSE(FastSettings().classifyDirection);
+}
+
+TEST_F(EngineTest, AnEmptyOrBlankPictureHasNoLines) {
+  EXPECT_TRUE(engine_->Recognize(Picture{}, AccurateSettings()).empty());
+  Picture blank{64, 48, std::vector<std::uint8_t>(64 * 48 * 3, 255)};
+  EXPECT_TRUE(engine_->Recognize(blank, AccurateSettings()).empty());
+  Picture inconsistent{64, 48, std::vector<std::uint8_t>(10, 255)};  // too few bytes
+  EXPECT_TRUE(engine_->Recognize(inconsistent, AccurateSettings()).empty());
+  Picture onePixel{1, 1, {0, 0, 0}};
+  EXPECT_TRUE(engine_->Recognize(onePixel, AccurateSettings()).empty());
+}
+
+// Every format from one rendered picture, converted by ImageMagick: the header tells
+// the format and the size, the decoded picture has the size and dark text on white.
+TEST_F(EngineTest, DecodesEveryFormat) {
+  const fs::path png = Render("formats", "DejaVu Sans 14", "Formats");
+  const Picture reference = Decode(png);
+  struct Case {
+    const char* extension;
+    std::vector<std::string> options;
+    PictureFormat format;
+  };
+  const Case cases[] = {
+      {"png", {}, PictureFormat::kPng},
+      {"jpg", {"-quality", "90"}, PictureFormat::kJpeg},
+      {"bmp", {}, PictureFormat::kBmp},
+      {"webp", {}, PictureFormat::kWebp},
+      {"tif", {"-compress", "lzw"}, PictureFormat::kTiff},
+      {"gif", {}, PictureFormat::kGif},
+      // Grey, palette and transparent variants of PNG: RGB all the same.
+      {"grey.png", {"-colorspace", "Gray"}, PictureFormat::kPng},
+      {"palette.png", {"-type", "Palette"}, PictureFormat::kPng},
+      {"alpha.png", {"-transparent", "white"}, PictureFormat::kPng},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const fs::path out = *dir_ / (std::string("converted.") + c.extension);
+    std::vector<std::string> args = {"convert", png.string()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(out.string());
+    ASSERT_TRUE(engine_test::Run(args));
+    const std::string bytes = ReadBytes(out);
+    const std::optional<PictureHeader> header = ReadPictureHeader(bytes);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->format, c.format);
+    EXPECT_EQ(header->width, reference.width);
+    EXPECT_EQ(header->height, reference.height);
+    const std::optional<Picture> picture = DecodePicture(bytes);
+    ASSERT_TRUE(picture.has_value());
+    ASSERT_EQ(picture->width, reference.width);
+    ASSERT_EQ(picture->height, reference.height);
+    ASSERT_EQ(picture->rgb.size(), static_cast<size_t>(picture->width) * picture->height * 3);
+    // The corner is the white margin (transparency laid over white); some pixel is ink.
+    EXPECT_GE(picture->rgb[0], 240);
+    EXPECT_GE(picture->rgb[1], 240);
+    EXPECT_GE(picture->rgb[2], 240);
+    EXPECT_LE(*std::min_element(picture->rgb.begin(), picture->rgb.end()), 60);
+  }
+}
+
+// The PNG signature, an IHDR chunk (with its CRC) stating the size, and IEND.
+std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+  auto bigEndian = [](std::uint32_t v) {
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                       static_cast<char>(v)};
+  };
+  const std::string body = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : body) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  // IEND, with its fixed CRC: Leptonica reads no PNG shorter than 40 bytes.
+  return std::string("\x89PNG\r\n\x1a\n", 8) + bigEndian(13) + body + bigEndian(~crc) +
+         std::string("\0\0\0\0IEND\xAE\x42\x60\x82", 12);
+}
+
+TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
+  const std::string png = ReadBytes(Render("truncated", "DejaVu Sans 14", "Truncated"));
+  const fs::path onePixel = *dir_ / "one.png";
+  ASSERT_TRUE(engine_test::Run({"convert", "-size", "1x1", "xc:black", onePixel.string()}));
+  // A GIF whose logical screen is small but whose first image claims 20000×20000.
+  const std::string gifBomb = std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00", 13) +
+                              std::string("\x2C\x00\x00\x00\x00\x20\x4E\x20\x4E\x00", 10);
+  // A BMP file header and a 40-byte info header claiming 20000×20000 at 24 bits, no
+  // pixels.
+  std::string bmpBomb = std::string("BM", 2) + std::string(12, '\0');
+  bmpBomb[10] = 54;  // offset of the pixels
+  bmpBomb += std::string("\x28\0\0\0\x20\x4E\0\0\x20\x4E\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool header;  // the header reads
+    int width, height;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"truncated PNG", png.substr(0, png.size() / 2), true, 0, 0, false},
+      {"not a picture", "This is a text file, not a picture at all.", false, 0, 0, false},
+      {"empty", "", false, 0, 0, false},
+      {"PNG signature alone", std::string("\x89PNG\r\n\x1a\n", 8), false, 0, 0, false},
+      {"1x1", ReadBytes(onePixel), true, 1, 1, true},
+      // Read without decoding: the caller refuses it by its size.
+      {"PNG claiming 20000x20000", PngHeaderOnly(20000, 20000), true, 20000, 20000, false},
+      {"GIF image claiming 20000x20000", gifBomb, true, 20000, 20000, false},
+      {"BMP claiming 20000x20000", bmpBomb, true, 20000, 20000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PictureHeader> header = ReadPictureHeader(c.bytes);
+    ASSERT_EQ(header.has_value(), c.header);
+    if (c.header && c.width > 0) {
+      EXPECT_EQ(header->width, c.width);
+      EXPECT_EQ(header->height, c.height);
+    }
+    // The huge ones are never decoded: that is the point of reading headers first.
+    if (c.width >= 20000) continue;
+    const std::optional<Picture> picture = DecodePicture(c.bytes);
+    EXPECT_EQ(picture.has_value(), c.decodes);
+    if (picture) {
+      EXPECT_EQ(picture->width, c.width);
+      EXPECT_EQ(picture->rgb.size(), 3u);
+    }
+  }
+}
+
+// A folder that lacks one of the four files, or holds a broken one, loads no engine,
+// and the message names the file.
+TEST(EngineLoadTest, AMissingOrBrokenFileIsNamed) {
+  const fs::path dir = fs::temp_directory_path() / ("sorvanel_models_" + std::to_string(::getpid()));
+  const char* files[] = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx",
+                         "ch_ppocr_mobile_v2.0_cls_infer.onnx", "ppocr_keys_v1.txt"};
+  for (const char* missing : files) {
+    SCOPED_TRACE(missing);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* file : files) {
+      if (file != missing) fs::create_symlink(fs::path(kBuildModelsDir) / file, dir / file);
+    }
+    std::string error;
+    EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+  }
+  for (const char* broken : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx"}) {
+    SCOPED_TRACE(broken);
+    fs::remove(dir / broken);
+    WriteBytes(dir / broken, "not a model");
+    fs::remove(dir / "ppocr_keys_v1.txt");
+    fs::create_symlink(fs::path(kBuildModelsDir) / "ppocr_keys_v1.txt", dir / "ppocr_keys_v1.txt");
+    std::string error;
+    EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+    EXPECT_NE(error.find(broken), std::string::npos) << error;
+    fs::remove(dir / broken);
+    fs::create_symlink(fs::path(kBuildModelsDir) / broken, dir / broken);
+  }
+  // A dictionary that does not match the recogniser's classes.
+  fs::remove(dir / "ppocr_keys_v1.txt");
+  WriteBytes(dir / "ppocr_keys_v1.txt", "a\nb\nc\n");
+  std::string error;
+  EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+  EXPECT_NE(error.find("ppocr_keys_v1.txt"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sorvanel::server
