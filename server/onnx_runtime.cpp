@@ -63,9 +63,10 @@ std::shared_ptr<OrtEnv> SharedEnv(std::string* error) {
   std::lock_guard lock(mutex);
   if (!env) {
     OrtEnv* raw = nullptr;
-    // Warnings would print to standard error for every model load (initialisers the
-    // optimiser removes); errors reach the caller through the statuses anyway.
-    std::string message = TakeMessage(Api().CreateEnv(ORT_LOGGING_LEVEL_ERROR, "sorvanel", &raw));
+    // The runtime's log goes to standard error: warnings for every model load
+    // (initialisers the optimiser removes), errors for every failed call. The errors
+    // reach the caller through the statuses, so only a fatal one is printed.
+    std::string message = TakeMessage(Api().CreateEnv(ORT_LOGGING_LEVEL_FATAL, "sorvanel", &raw));
     if (!message.empty()) {
       *error = message;
       return nullptr;

@@ -33,6 +33,16 @@ constexpr size_t kMaxCandidates = 1000;
 constexpr float kSmallTextHeight = 16.f;
 constexpr double kSmallTextScale = 2.0;
 constexpr double kMinRescale = 1.4;
+// Only the part of a picture that differs from its background is read: a screenshot
+// or a scanned page is mostly empty, and the detector's cost grows with its area. A
+// pixel is content when its grey differs from the background's by more than
+// kContentContrast (JPEG's ringing and a photo's gradients stay below it near the
+// border); the content's box is grown by kContentMargin pixels, so that the detector
+// sees text in some surrounding as it was trained, and used only when it is at most
+// kMaxContentShare of the picture (a photograph's is all of it).
+constexpr int kContentContrast = 32;
+constexpr int kContentMargin = 32;
+constexpr double kMaxContentShare = 0.8;
 // ImageNet's per-channel mean and deviation, in the B, G, R order in which the model
 // was trained (PaddleOCR reads pictures with OpenCV, in BGR).
 constexpr float kMean[3] = {0.485f, 0.456f, 0.406f};
@@ -113,6 +123,46 @@ std::vector<cv::Point> Unclip(const Quad& box) {
     points.emplace_back(static_cast<int>(p.X), static_cast<int>(p.Y));
   }
   return points;
+}
+
+// The part of the picture that differs from its background (the median grey of its
+// border), grown by kContentMargin; the whole picture when that part is most of it;
+// an empty box for a picture of background alone.
+cv::Rect ContentBox(const cv::Mat& picture) {
+  const cv::Rect whole(0, 0, picture.cols, picture.rows);
+  cv::Mat grey;
+  cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
+  std::vector<std::uint8_t> border;
+  border.insert(border.end(), grey.ptr<std::uint8_t>(0), grey.ptr<std::uint8_t>(0) + grey.cols);
+  border.insert(border.end(), grey.ptr<std::uint8_t>(grey.rows - 1), grey.ptr<std::uint8_t>(grey.rows - 1) + grey.cols);
+  for (int y = 0; y < grey.rows; ++y) {
+    border.push_back(grey.at<std::uint8_t>(y, 0));
+    border.push_back(grey.at<std::uint8_t>(y, grey.cols - 1));
+  }
+  std::nth_element(border.begin(), border.begin() + border.size() / 2, border.end());
+  const int background = border[border.size() / 2];
+  cv::Mat differs;
+  cv::absdiff(grey, cv::Scalar(background), differs);
+  cv::threshold(differs, differs, kContentContrast, 1, cv::THRESH_BINARY);
+  cv::Mat rows, columns;
+  cv::reduce(differs, rows, 1, cv::REDUCE_SUM, CV_32S);
+  cv::reduce(differs, columns, 0, cv::REDUCE_SUM, CV_32S);
+  auto span = [](const cv::Mat& counts, int length, int* first, int* last) {
+    const int* c = counts.ptr<int>(0);
+    *first = 0;
+    *last = length - 1;
+    while (*first < length && c[*first] == 0) ++*first;
+    while (*last > *first && c[*last] == 0) --*last;
+  };
+  rows = rows.t();
+  int top = 0, bottom = 0, left = 0, right = 0;
+  span(rows, grey.rows, &top, &bottom);
+  if (top >= grey.rows) return {};
+  span(columns, grey.cols, &left, &right);
+  const cv::Rect box = cv::Rect(left - kContentMargin, top - kContentMargin, right - left + 1 + 2 * kContentMargin,
+                                bottom - top + 1 + 2 * kContentMargin) &
+                       whole;
+  return box.area() > kMaxContentShare * whole.area() ? whole : box;
 }
 
 }  // namespace
@@ -214,8 +264,11 @@ std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double sca
   return boxes;
 }
 
-std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) const {
-  if (picture.empty() || maxSide < kSideMultiple) return {};
+std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide) const {
+  if (whole.empty() || maxSide < kSideMultiple) return {};
+  const cv::Rect content = ContentBox(whole);
+  if (content.empty()) return {};
+  const cv::Mat picture = whole(content);
   const int longest = std::max(picture.cols, picture.rows);
   const double scale = std::min(1.0, static_cast<double>(maxSide) / longest);
   float medianHeight = 0;
@@ -224,6 +277,9 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& picture, int maxSide) cons
   const double larger = std::min(kSmallTextScale, static_cast<double>(maxSide) / longest);
   if (!boxes.empty() && medianHeight < kSmallTextHeight && larger > scale * kMinRescale) {
     boxes = DetectAtScale(picture, larger, &medianHeight);
+  }
+  for (Quad& box : boxes) {
+    for (cv::Point2f& p : box) p += cv::Point2f(static_cast<float>(content.x), static_cast<float>(content.y));
   }
   return boxes;
 }

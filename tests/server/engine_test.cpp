@@ -258,6 +258,11 @@ std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
 
 TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
   const std::string png = ReadBytes(Render("truncated", "DejaVu Sans 14", "Truncated"));
+  const std::optional<PictureHeader> pngHeader = ReadPictureHeader(png);
+  ASSERT_TRUE(pngHeader.has_value());
+  const fs::path rleBmp = *dir_ / "rle.bmp";
+  ASSERT_TRUE(engine_test::Run({"convert", (*dir_ / "truncated.png").string(), "-type", "Palette",
+                                "-compress", "RLE", rleBmp.string()}));
   const fs::path onePixel = *dir_ / "one.png";
   ASSERT_TRUE(engine_test::Run({"convert", "-size", "1x1", "xc:black", onePixel.string()}));
   // A GIF whose logical screen is small but whose first image claims 20000×20000.
@@ -281,6 +286,8 @@ TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
       {"empty", "", false, 0, 0, false},
       {"PNG signature alone", std::string("\x89PNG\r\n\x1a\n", 8), false, 0, 0, false},
       {"1x1", ReadBytes(onePixel), true, 1, 1, true},
+      // Leptonica decodes no run-length-encoded BMP; its header reads all the same.
+      {"run-length BMP", ReadBytes(rleBmp), true, pngHeader->width, pngHeader->height, false},
       // Read without decoding: the caller refuses it by its size.
       {"PNG claiming 20000x20000", PngHeaderOnly(20000, 20000), true, 20000, 20000, false},
       {"GIF image claiming 20000x20000", gifBomb, true, 20000, 20000, false},
