@@ -87,5 +87,49 @@ TEST(Base64EncodeTest, PortableAndAvx2PathsAgree) {
   }
 }
 
+TEST(Base64DecodeTest, Table) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;  // empty: the neutral result
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"one byte", "TQ==", "M"},
+      {"two bytes", "TWE=", "Ma"},
+      {"three bytes", "TWFu", "Man"},
+      {"RFC 4648", "Zm9vYmFy", "foobar"},
+      {"high bytes, + and /", "//6A+w==", std::string("\xFF\xFE\x80\xFB")},
+      {"zero bytes", "YQBi", std::string("a\0b", 3)},
+      {"padding left out, one byte", "TQ", "M"},
+      {"padding left out, two bytes", "TWE", "Ma"},
+      {"line breaks and blanks skipped", "Zm9v\r\nYm\tFy \n", "foobar"},
+      {"blanks after the padding", "TQ== \r\n", "M"},
+      {"a character outside the alphabet", "Zm9v-mFy", ""},
+      {"URL-safe alphabet is not ours", "__6A", ""},
+      {"a percent escape left in", "TWE%3D", ""},
+      {"a lone last character", "Zm9vY", ""},
+      {"padding alone", "====", ""},
+      {"too much padding", "TQ===", ""},
+      {"padding too early", "T===", ""},
+      {"data after padding", "TQ==TQ==", ""},
+      {"padding that does not end the group", "TWE=A", ""},
+      {"unused bits set (one byte)", "TR==", ""},
+      {"unused bits set (two bytes)", "TWF=", ""},
+      {"a zero byte in the text", std::string("TW\0u", 4), ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Base64Decode(c.text), ByteSet(c.expected)) << c.name;
+  }
+}
+
+TEST(Base64DecodeTest, RoundTripsRandomBytes) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 200; ++round) {
+    const std::string bytes = RandomBytes(random() % 5000, random);
+    ASSERT_EQ(Base64Decode(Base64Encode(ByteSet(bytes)).view()), ByteSet(bytes)) << bytes.size();
+  }
+}
+
 }  // namespace
 }  // namespace sorvanel
