@@ -1,0 +1,98 @@
+#include "tests/server/test_pictures.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace sorvanel::test {
+namespace {
+
+void AppendBigEndian(std::string& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+void AppendChunk(std::string& out, const char* type, const std::string& data) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+  std::string typed(type, 4);
+  typed.append(data);
+  out.append(typed);
+  AppendBigEndian(
+      out, static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(typed.data()),
+                                              static_cast<uInt>(typed.size()))));
+}
+
+std::string Signature() { return std::string("\x89PNG\r\n\x1a\n", 8); }
+
+std::string Header(int width, int height) {
+  std::string ihdr;
+  AppendBigEndian(ihdr, static_cast<std::uint32_t>(width));
+  AppendBigEndian(ihdr, static_cast<std::uint32_t>(height));
+  ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  return ihdr;
+}
+
+}  // namespace
+
+bool RenderText(const std::string& text, const std::string& path, int points) {
+  const std::string font = "--font=DejaVu Sans " + std::to_string(points);
+  const std::string textArgument = "--text=" + text;
+  const std::string output = "--output=" + path;
+  std::vector<const char*> argv = {"pango-view", font.c_str(),   textArgument.c_str(),
+                                   "-q",         output.c_str(), nullptr};
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
+    _exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string PngBytes(int width, int height) {
+  // Each row: filter byte 0, then white pixels.
+  std::string row(1 + static_cast<std::size_t>(width) * 3, '\xff');
+  row[0] = '\0';
+  std::string raw;
+  for (int y = 0; y < height; ++y) raw += row;
+  uLongf size = ::compressBound(static_cast<uLong>(raw.size()));
+  std::string compressed(size, '\0');
+  ::compress(reinterpret_cast<Bytef*>(compressed.data()), &size,
+             reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
+  compressed.resize(size);
+  std::string png = Signature();
+  AppendChunk(png, "IHDR", Header(width, height));
+  AppendChunk(png, "IDAT", compressed);
+  AppendChunk(png, "IEND", std::string());
+  return png;
+}
+
+std::string PngHeaderBytes(int width, int height) {
+  std::string png = Signature();
+  AppendChunk(png, "IHDR", Header(width, height));
+  AppendChunk(png, "IEND", std::string());
+  return png;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << bytes;
+  return static_cast<bool>(file);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace sorvanel::test
