@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 shift || true
-all=(encoding_fuzz json_fuzz regex_fuzz web_text_fuzz client_fuzz)
+all=(encoding_fuzz json_fuzz regex_fuzz web_text_fuzz client_fuzz service_fuzz)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all[@]}")
 jobs=${FUZZ_JOBS:-1}
