@@ -9,21 +9,19 @@ namespace {
 
 // In the order of the enumeration; ErrorRow indexes it.
 constexpr std::array<ServiceErrorRow, 10> kErrors = {{
-    {ServiceError::kBadToken, 200, 110, "Access token invalid or no longer valid"},
-    {ServiceError::kExpiredToken, 200, 111, "Access token expired"},
-    {ServiceError::kBadRequest, 200, 216100,
-     "invalid param: the request is not a well-formed form post"},
-    {ServiceError::kUnsupported, 200, 216102,
-     "Service not support: the local service does not offer this recognition"},
-    {ServiceError::kBodyTooLarge, 413, 216103, "request body too large: at most 16 MB"},
-    {ServiceError::kNoPicture, 200, 216200, "empty image"},
-    {ServiceError::kNotAPicture, 200, 216201,
-     "image format error: not a JPEG, PNG, BMP, WebP, TIFF or GIF picture, or a damaged one"},
-    {ServiceError::kPictureSize, 200, 216202,
-     "image size error: at most 10 MB, sides of 15 to 8192 pixels, at most 40 megapixels"},
-    {ServiceError::kServiceBusy, 200, 18,
-     "Open api qps request limit reached: the service is busy, try again shortly"},
-    {ServiceError::kInternalError, 200, 282000, "internal error"},
+    {ServiceError::kBadToken, 200, 1001, "the access token is not valid"},
+    {ServiceError::kExpiredToken, 200, 1002, "the access token has expired"},
+    {ServiceError::kBadRequest, 200, 1003, "the request is not a well-formed form post"},
+    {ServiceError::kUnsupported, 200, 1004, "the local service does not offer this recognition"},
+    {ServiceError::kBodyTooLarge, 413, 1005, "the request body is larger than 16 MB"},
+    {ServiceError::kNoPicture, 200, 1006, "the request holds no picture"},
+    {ServiceError::kNotAPicture, 200, 1007,
+     "not a JPEG, PNG, BMP, WebP, TIFF or GIF picture, or a damaged one"},
+    {ServiceError::kPictureSize, 200, 1008,
+     "picture too large or too small: at most 10 MB, sides of 15 to 8192 pixels, at most 40 "
+     "megapixels"},
+    {ServiceError::kServiceBusy, 200, 1009, "the service is busy: try again shortly"},
+    {ServiceError::kInternalError, 200, 1010, "internal error"},
 }};
 
 constexpr std::array<TokenRefusalRow, 3> kRefusals = {{

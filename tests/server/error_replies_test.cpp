@@ -19,11 +19,11 @@ TEST(ErrorRepliesTest, TheDocumentedTable) {
     int code;
   };
   const Case cases[] = {
-      {ServiceError::kBadToken, 200, 110},        {ServiceError::kExpiredToken, 200, 111},
-      {ServiceError::kBadRequest, 200, 216100},   {ServiceError::kUnsupported, 200, 216102},
-      {ServiceError::kBodyTooLarge, 413, 216103}, {ServiceError::kNoPicture, 200, 216200},
-      {ServiceError::kNotAPicture, 200, 216201},  {ServiceError::kPictureSize, 200, 216202},
-      {ServiceError::kServiceBusy, 200, 18},      {ServiceError::kInternalError, 200, 282000},
+      {ServiceError::kBadToken, 200, 1001},     {ServiceError::kExpiredToken, 200, 1002},
+      {ServiceError::kBadRequest, 200, 1003},   {ServiceError::kUnsupported, 200, 1004},
+      {ServiceError::kBodyTooLarge, 413, 1005}, {ServiceError::kNoPicture, 200, 1006},
+      {ServiceError::kNotAPicture, 200, 1007},  {ServiceError::kPictureSize, 200, 1008},
+      {ServiceError::kServiceBusy, 200, 1009},  {ServiceError::kInternalError, 200, 1010},
   };
   std::set<int> codes;
   for (const Case& c : cases) {

@@ -170,28 +170,28 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
     int code;
   };
   const Case cases[] = {
-      {"no token", [&] { return RecognizeText(kStandardRecognition, Text(), hello); }, 110},
+      {"no token", [&] { return RecognizeText(kStandardRecognition, Text(), hello); }, 1001},
       {"forged token", [&] { return RecognizeText(kStandardRecognition, Text(forged), hello); },
-       110},
+       1001},
       {"token of another secret",
-       [&] { return RecognizeText(kStandardRecognition, otherSecret, hello); }, 110},
-      {"expired token", [&] { return RecognizeText(kStandardRecognition, expired, hello); }, 111},
-      {"empty picture", [&] { return RecognizeText(kStandardRecognition, token, empty); }, 216200},
+       [&] { return RecognizeText(kStandardRecognition, otherSecret, hello); }, 1001},
+      {"expired token", [&] { return RecognizeText(kStandardRecognition, expired, hello); }, 1002},
+      {"empty picture", [&] { return RecognizeText(kStandardRecognition, token, empty); }, 1006},
       {"no picture file",
-       [&] { return RecognizeText(kStandardRecognition, token, folder_.File("none")); }, 216200},
-      {"not a picture", [&] { return RecognizeText(kStandardRecognition, token, text); }, 216201},
+       [&] { return RecognizeText(kStandardRecognition, token, folder_.File("none")); }, 1006},
+      {"not a picture", [&] { return RecognizeText(kStandardRecognition, token, text); }, 1007},
       {"truncated PNG", [&] { return RecognizeText(kAccurateRecognition, token, truncated); },
-       216201},
-      {"1 x 1 pixel", [&] { return RecognizeText(kStandardRecognition, token, tiny); }, 216202},
+       1007},
+      {"1 x 1 pixel", [&] { return RecognizeText(kStandardRecognition, token, tiny); }, 1008},
       {"20000 x 20000 header", [&] { return RecognizeText(kStandardRecognition, token, bomb); },
-       216202},
+       1008},
       {"picture over 10 MB", [&] { return RecognizeText(kStandardRecognition, token, tooBig); },
-       216202},
-      {"body over 16 MB", [&] { return RecognizeText(kStandardRecognition, token, huge); }, 216103},
-      {"identity card", [&] { return RecognizeIdCard(token, false, true, false, hello); }, 216102},
-      {"bank card", [&] { return RecognizeBankCard(token, hello); }, 216102},
-      {"number plate", [&] { return RecognizeLicensePlate(token, false, hello); }, 216102},
-      {"unsupported, without a token", [&] { return RecognizeBankCard(Text(), hello); }, 110},
+       1008},
+      {"body over 16 MB", [&] { return RecognizeText(kStandardRecognition, token, huge); }, 1005},
+      {"identity card", [&] { return RecognizeIdCard(token, false, true, false, hello); }, 1004},
+      {"bank card", [&] { return RecognizeBankCard(token, hello); }, 1004},
+      {"number plate", [&] { return RecognizeLicensePlate(token, false, hello); }, 1004},
+      {"unsupported, without a token", [&] { return RecognizeBankCard(Text(), hello); }, 1001},
   };
   for (const Case& c : cases) {
     const Text reply = c.request();
@@ -205,9 +205,9 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
   EXPECT_EQ(
       Squeezed(ExtractRecognizedText(RecognizeText(kStandardRecognition, token, hello)).str()),
       "helloworld");
-  EXPECT_TRUE(service->WaitForOutput("status=413 result=error=216103")) << service->ErrorOutput();
-  EXPECT_TRUE(service->WaitForOutput("result=error=216202 picture=" +
-                                     std::to_string(elevenMegabytes.size())))
+  EXPECT_TRUE(service->WaitForOutput("status=413 result=error=1005")) << service->ErrorOutput();
+  EXPECT_TRUE(
+      service->WaitForOutput("result=error=1008 picture=" + std::to_string(elevenMegabytes.size())))
       << service->ErrorOutput();
   EXPECT_EQ(service->ErrorOutput().find(token.str()), std::string::npos);
   EXPECT_EQ(service->Terminate(), 0) << service->ErrorOutput();
@@ -231,7 +231,7 @@ TEST_F(ServiceProtocolTest, SecondInstanceWithTheSameSecretAcceptsTheFirstOnesTo
   // A third instance with a secret of its own refuses it.
   const auto third = Start("third");
   ASSERT_TRUE(third->listening());
-  EXPECT_EQ(ErrorCode(RecognizeText(kStandardRecognition, token, hello)), 110);
+  EXPECT_EQ(ErrorCode(RecognizeText(kStandardRecognition, token, hello)), 1001);
 }
 
 TEST_F(ServiceProtocolTest, RestartReusesCertificateAndSecret) {
@@ -283,7 +283,7 @@ TEST_F(ServiceProtocolTest, FullQueueAnswersBusyAtOnce) {
   double slowestBusy = 0, fastestRead = 1e9;
   for (int i = 0; i < kRequests; ++i) {
     const Text& reply = replies[static_cast<std::size_t>(i)];
-    if (ErrorCode(reply) == 18) {
+    if (ErrorCode(reply) == 1009) {
       ++busy;
       slowestBusy = std::max(slowestBusy, seconds[static_cast<std::size_t>(i)]);
     } else if (Squeezed(ExtractRecognizedText(reply).str()).find("quickbrownfox") !=

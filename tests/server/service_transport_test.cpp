@@ -130,14 +130,14 @@ TEST_F(ServiceTransportTest, MisbehavingRequestsAreAnsweredOrDroppedAtOnce) {
   const Case cases[] = {
       {"a header line without an end",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nX-Long: " + std::string(200 * 1024, 'a'),
-       R"({"error_code":216100,)"},
+       R"({"error_code":1003,)"},
       {"a request line without an end", "GET /" + std::string(200 * 1024, 'a'), ""},
       {"a body said to be too large, without Expect",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 20000000\r\n\r\nimage=",
        "HTTP/1.1 413 Payload Too Large\r\n"},
       {"the same, its JSON",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 20000000\r\n\r\n",
-       R"({"error_code":216103,)"},
+       R"({"error_code":1005,)"},
       {"a chunked body over the limit",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" +
            [] {
@@ -146,10 +146,10 @@ TEST_F(ServiceTransportTest, MisbehavingRequestsAreAnsweredOrDroppedAtOnce) {
                chunks += "100000\r\n" + std::string(0x100000, 'A') + "\r\n";
              return chunks;
            }(),
-       R"({"error_code":216103,)"},
+       R"({"error_code":1005,)"},
       {"a POST without a length",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
-       R"({"error_code":110,)"},
+       R"({"error_code":1001,)"},
       {"a token request without a length",
        "POST /oauth/2.0/token HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
        R"("error":"invalid_request")"},
@@ -157,9 +157,8 @@ TEST_F(ServiceTransportTest, MisbehavingRequestsAreAnsweredOrDroppedAtOnce) {
        "POST " + ocr +
            " HTTP/1.1\r\nHost: a\r\nContent-Type: multipart/form-data; boundary=b\r\n"
            "Content-Length: 5\r\n\r\n--b--",
-       R"({"error_code":216100,)"},
-      {"an unknown method", "BREW /healthz HTTP/1.1\r\nHost: a\r\n\r\n",
-       R"({"error_code":216100,)"},
+       R"({"error_code":1003,)"},
+      {"an unknown method", "BREW /healthz HTTP/1.1\r\nHost: a\r\n\r\n", R"({"error_code":1003,)"},
       {"the health check", "GET /healthz HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n",
        "\r\n\r\nok"},
   };
