@@ -2,23 +2,18 @@
 
 #include <optional>
 
+#include "encoding/hex_digit.h"
+
 namespace sorvanel::json {
 
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The value of the `count` hexadecimal digits at `at`, if they are all there.
 std::optional<char32_t> HexValue(std::string_view s, std::size_t at, std::size_t count) {
   if (at + count > s.size()) return std::nullopt;
   char32_t value = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const int digit = HexDigit(s[at + i]);
+    const int digit = HexDigitValue(s[at + i]);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<char32_t>(digit);
   }

@@ -1,14 +1,9 @@
 #include "server/form_body.h"
 
+#include "encoding/hex_digit.h"
+
 namespace sorvanel::server {
 namespace {
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // `piece` with its escapes resolved; std::nullopt for a broken escape.
 std::optional<std::string> Unescape(std::string_view piece) {
@@ -20,8 +15,8 @@ std::optional<std::string> Unescape(std::string_view piece) {
       continue;
     }
     if (i + 2 >= piece.size()) return std::nullopt;  // fewer than two characters after it
-    const int high = HexDigit(piece[i + 1]);
-    const int low = HexDigit(piece[i + 2]);
+    const int high = HexDigitValue(piece[i + 1]);
+    const int low = HexDigitValue(piece[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
