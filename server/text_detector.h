@@ -23,15 +23,20 @@ class TextDetector {
 
   // The boxes of the lines in `picture` (8-bit, 3 channels, RGB), in picture pixels,
   // in no particular order. The picture is read scaled down so that its longest side
-  // is at most maxSide; a picture of small text is read a second time scaled up, within
-  // the same cap. Safe on any thread, concurrently. Neutral result: no boxes (also
+  // is at most maxSide (a large picture of large text is read smaller still); a
+  // picture of small text is read a second time scaled up, within the same cap. Safe on any thread, concurrently. Neutral result: no boxes (also
   // when the inference fails). May throw cv::Exception (callers catch).
   std::vector<Quad> Detect(const cv::Mat& picture, int maxSide) const;
 
  private:
-  // One pass at the given scale; *medianHeight gets the boxes' median height in the
-  // scaled picture's pixels (0 for none).
-  std::vector<Quad> DetectAtScale(const cv::Mat& picture, double scale, float* medianHeight) const;
+  // The boxes' heights in the scaled picture's pixels: median and a low percentile
+  // (0 for no boxes).
+  struct BoxHeights {
+    float median = 0;
+    float low = 0;
+  };
+  // One pass at the given scale.
+  std::vector<Quad> DetectAtScale(const cv::Mat& picture, double scale, BoxHeights* heights) const;
 
   explicit TextDetector(std::unique_ptr<OnnxModel> model) : model_(std::move(model)) {}
   std::unique_ptr<OnnxModel> model_;
