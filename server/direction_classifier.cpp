@@ -61,7 +61,8 @@ std::vector<bool> DirectionClassifier::FindUpsideDown(const std::vector<cv::Mat>
         const std::uint8_t* row = window.ptr<std::uint8_t>(y);
         for (int x = 0; x < window.cols; ++x) {
           for (int c = 0; c < 3; ++c) {  // B, G, R planes, to [-1, 1]
-            out[c * plane + static_cast<size_t>(y) * kWidth + x] = row[3 * x + (2 - c)] / 127.5f - 1.f;
+            out[c * plane + static_cast<size_t>(y) * kWidth + x] =
+                row[3 * x + (2 - c)] / 127.5f - 1.f;
           }
         }
       }

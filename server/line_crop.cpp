@@ -22,7 +22,9 @@ constexpr float kMarginAcross = 0.15f;
 // direction of a margin are neighbours in that direction.
 constexpr float kNeighbourOverlap = 0.3f;
 
-float Distance(const cv::Point2f& a, const cv::Point2f& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Distance(const cv::Point2f& a, const cv::Point2f& b) {
+  return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 struct Hull {
   float left, top, right, bottom;
@@ -82,8 +84,10 @@ cv::Mat CropLine(const cv::Mat& picture, Quad box, const std::array<float, 4>& r
     box[2] += u * after + v * below;
     box[3] += -u * before + v * below;
   }
-  const int width = std::max(1, static_cast<int>(std::max(Distance(box[0], box[1]), Distance(box[2], box[3]))));
-  const int high = std::max(1, static_cast<int>(std::max(Distance(box[0], box[3]), Distance(box[1], box[2]))));
+  const int width =
+      std::max(1, static_cast<int>(std::max(Distance(box[0], box[1]), Distance(box[2], box[3]))));
+  const int high =
+      std::max(1, static_cast<int>(std::max(Distance(box[0], box[3]), Distance(box[1], box[2]))));
   const cv::Point2f target[4] = {{0, 0},
                                  {static_cast<float>(width), 0},
                                  {static_cast<float>(width), static_cast<float>(high)},
@@ -108,7 +112,8 @@ std::vector<cv::Mat> CropLines(const cv::Mat& picture, const std::vector<Quad>& 
   for (const Quad& box : boxes) hulls.push_back(HullOf(box));
   std::vector<cv::Mat> crops;
   crops.reserve(boxes.size());
-  for (size_t i = 0; i < boxes.size(); ++i) crops.push_back(CropLine(picture, boxes[i], FreeRoom(hulls, i)));
+  for (size_t i = 0; i < boxes.size(); ++i)
+    crops.push_back(CropLine(picture, boxes[i], FreeRoom(hulls, i)));
   return crops;
 }
 

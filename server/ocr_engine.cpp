@@ -83,8 +83,8 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
     if (!models->detector) return nullptr;
     models->classifier = DirectionClassifier::Load((dir / kDirectionModel).string(), error);
     if (!models->classifier) return nullptr;
-    models->recognizer =
-        TextRecognizer::Load((dir / kRecognitionModel).string(), (dir / kDictionary).string(), error);
+    models->recognizer = TextRecognizer::Load((dir / kRecognitionModel).string(),
+                                              (dir / kDictionary).string(), error);
     if (!models->recognizer) return nullptr;
     return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(models)));
   } catch (const std::exception& e) {
@@ -102,7 +102,8 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
   }
   try {
     // The picture is only read.
-    const cv::Mat image(picture.height, picture.width, CV_8UC3, const_cast<std::uint8_t*>(picture.rgb.data()));
+    const cv::Mat image(picture.height, picture.width, CV_8UC3,
+                        const_cast<std::uint8_t*>(picture.rgb.data()));
     const std::vector<Quad> boxes = models_->detector->Detect(image, settings.maxSide);
     if (boxes.empty()) return lines;
     std::vector<cv::Mat> crops = CropLines(image, boxes);
@@ -137,8 +138,9 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
       p.first = readings[i].chars.front().code;
       p.last = readings[i].chars.back().code;
       const Quad& q = boxes[i];
-      p.box = {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
-               std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+      p.box = {
+          std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
       placed.push_back(std::move(p));
     }
     std::vector<LineBox> placedBoxes;

@@ -51,7 +51,8 @@ using ValuePtr = std::unique_ptr<OrtValue, ValueDeleter>;
 
 // At the end of each call the CPU arena gives back the memory that no call in progress
 // holds, so that a large picture's buffers do not stay with the process.
-constexpr std::pair<const char*, const char*> kShrinkArena{"memory.enable_memory_arena_shrinkage", "cpu:0"};
+constexpr std::pair<const char*, const char*> kShrinkArena{"memory.enable_memory_arena_shrinkage",
+                                                           "cpu:0"};
 
 // The environment is created once and never again: the runtime keeps process-wide
 // state (its logging manager) that is not meant to be torn down and built anew. The
@@ -122,7 +123,8 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   // and a runtime pool per session would multiply threads by workers.
   message = TakeMessage(api.SetIntraOpNumThreads(options.get(), 1));
   if (message.empty()) message = TakeMessage(api.SetInterOpNumThreads(options.get(), 1));
-  if (message.empty()) message = TakeMessage(api.SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL));
+  if (message.empty())
+    message = TakeMessage(api.SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL));
   // The memory arena stays on, and each call shrinks it when it ends (kShrinkArena):
   // without the arena every intermediate buffer of a call is mapped and unmapped anew,
   // which costs the recogniser nearly twice the time on a long line (measured: 320 ms
@@ -146,7 +148,8 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   if (!message.empty()) return fail(message);
 
   OrtSession* rawSession = nullptr;
-  message = TakeMessage(api.CreateSession(session->env.get(), path.c_str(), options.get(), &rawSession));
+  message =
+      TakeMessage(api.CreateSession(session->env.get(), path.c_str(), options.get(), &rawSession));
   if (!message.empty()) return fail(message);
   session->session.reset(rawSession);
 
@@ -162,12 +165,14 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   // Names and declared shapes of the inputs (isOutput false) or outputs.
   auto describe = [&](bool isOutput, std::vector<TensorSpec>* specs) -> std::string {
     size_t count = 0;
-    std::string m = TakeMessage(isOutput ? api.SessionGetOutputCount(session->session.get(), &count)
-                                         : api.SessionGetInputCount(session->session.get(), &count));
+    std::string m =
+        TakeMessage(isOutput ? api.SessionGetOutputCount(session->session.get(), &count)
+                             : api.SessionGetInputCount(session->session.get(), &count));
     for (size_t i = 0; m.empty() && i < count; ++i) {
       char* name = nullptr;
-      m = TakeMessage(isOutput ? api.SessionGetOutputName(session->session.get(), i, allocator, &name)
-                               : api.SessionGetInputName(session->session.get(), i, allocator, &name));
+      m = TakeMessage(isOutput
+                          ? api.SessionGetOutputName(session->session.get(), i, allocator, &name)
+                          : api.SessionGetInputName(session->session.get(), i, allocator, &name));
       if (!m.empty()) break;
       TensorSpec spec;
       spec.name = name;
@@ -191,14 +196,16 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   std::unique_ptr<OnnxModel> model(new OnnxModel(std::move(session)));
   model->inputs_ = std::move(inputs);
   model->outputs_ = std::move(outputs);
-  for (const TensorSpec& spec : model->inputs_) model->session_->inputNames.push_back(spec.name.c_str());
-  for (const TensorSpec& spec : model->outputs_) model->session_->outputNames.push_back(spec.name.c_str());
+  for (const TensorSpec& spec : model->inputs_)
+    model->session_->inputNames.push_back(spec.name.c_str());
+  for (const TensorSpec& spec : model->outputs_)
+    model->session_->outputNames.push_back(spec.name.c_str());
   return model;
 }
 
 std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> data,
-                                                      std::span<const std::int64_t> shape,
-                                                      std::string* error) const {
+                                                       std::span<const std::int64_t> shape,
+                                                       std::string* error) const {
   std::string scratch;
   if (error == nullptr) error = &scratch;
   const OrtApi& api = Api();
@@ -217,7 +224,8 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
   message = TakeMessage(api.CreateRunOptions(&rawRunOptions));
   std::unique_ptr<OrtRunOptions, RunOptionsDeleter> runOptions(rawRunOptions);
   if (message.empty()) {
-    message = TakeMessage(api.AddRunConfigEntry(runOptions.get(), kShrinkArena.first, kShrinkArena.second));
+    message = TakeMessage(
+        api.AddRunConfigEntry(runOptions.get(), kShrinkArena.first, kShrinkArena.second));
   }
   if (!message.empty()) {
     *error = message;
@@ -227,8 +235,9 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
   const size_t outputCount = session_->outputNames.size();
   std::vector<OrtValue*> rawOutputs(outputCount, nullptr);
   const OrtValue* inputs[] = {input.get()};
-  message = TakeMessage(api.Run(session_->session.get(), runOptions.get(), session_->inputNames.data(), inputs,
-                                1, session_->outputNames.data(), outputCount, rawOutputs.data()));
+  message =
+      TakeMessage(api.Run(session_->session.get(), runOptions.get(), session_->inputNames.data(),
+                          inputs, 1, session_->outputNames.data(), outputCount, rawOutputs.data()));
   std::vector<ValuePtr> outputs;
   for (OrtValue* value : rawOutputs) outputs.emplace_back(value);
   if (!message.empty()) {
@@ -245,12 +254,14 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
     ONNXTensorElementDataType type = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
     size_t count = 0, rank = 0;
     message = TakeMessage(api.GetTensorElementType(info.get(), &type));
-    if (message.empty() && type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT) message = "an output is not float";
+    if (message.empty() && type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
+      message = "an output is not float";
     if (message.empty()) message = TakeMessage(api.GetTensorShapeElementCount(info.get(), &count));
     if (message.empty()) message = TakeMessage(api.GetDimensionsCount(info.get(), &rank));
     FloatTensor tensor;
     tensor.shape.resize(rank);
-    if (message.empty()) message = TakeMessage(api.GetDimensions(info.get(), tensor.shape.data(), rank));
+    if (message.empty())
+      message = TakeMessage(api.GetDimensions(info.get(), tensor.shape.data(), rank));
     void* raw = nullptr;
     if (message.empty()) message = TakeMessage(api.GetTensorMutableData(value.get(), &raw));
     if (!message.empty()) break;

@@ -39,8 +39,7 @@ class OnnxModel {
  public:
   // Opens a session over the model file at `path` with the options above.
   // Neutral result: nullptr with a message naming `path` in *error.
-  [[nodiscard]] static std::unique_ptr<OnnxModel> Load(const std::string& path,
-                                                       std::string* error);
+  [[nodiscard]] static std::unique_ptr<OnnxModel> Load(const std::string& path, std::string* error);
   ~OnnxModel();
   OnnxModel(const OnnxModel&) = delete;
   OnnxModel& operator=(const OnnxModel&) = delete;

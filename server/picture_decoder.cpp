@@ -26,15 +26,15 @@ void SilenceLeptonica() {
   std::call_once(once, [] { leptSetStderrHandler([](const char*) {}); });
 }
 
-const auto* Bytes(std::string_view bytes) {
-  return reinterpret_cast<const l_uint8*>(bytes.data());
-}
+const auto* Bytes(std::string_view bytes) { return reinterpret_cast<const l_uint8*>(bytes.data()); }
 
 // Leptonica reads the size of a BMP by decoding the whole file, so we read it from the
 // file's info header ourselves: the old 12-byte core header holds 16-bit sizes, the
 // later ones (40 bytes and more) 32-bit ones, a negative height for rows top down.
 std::optional<PictureHeader> ReadBmpHeader(std::string_view bytes) {
-  auto u8 = [&](size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])); };
+  auto u8 = [&](size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at]));
+  };
   auto u16 = [&](size_t at) { return u8(at) | (u8(at + 1) << 8); };
   auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
   constexpr size_t kFileHeader = 14, kCoreHeader = 12, kInfoHeader = 40;

@@ -78,10 +78,12 @@ std::vector<VisualLine> GroupLines(const std::vector<LineBox>& boxes) {
 
 // The free intervals between the projections of the lines on one axis: (start, end)
 // pairs, in order.
-std::vector<std::pair<float, float>> Gaps(const std::vector<const VisualLine*>& lines, bool alongX) {
+std::vector<std::pair<float, float>> Gaps(const std::vector<const VisualLine*>& lines,
+                                          bool alongX) {
   std::vector<std::pair<float, float>> spans;
   for (const VisualLine* line : lines) {
-    spans.emplace_back(alongX ? line->hull.left : line->hull.top, alongX ? line->hull.right : line->hull.bottom);
+    spans.emplace_back(alongX ? line->hull.left : line->hull.top,
+                       alongX ? line->hull.right : line->hull.bottom);
   }
   std::sort(spans.begin(), spans.end());
   std::vector<std::pair<float, float>> gaps;
@@ -108,8 +110,8 @@ std::optional<float> ColumnCut(const std::vector<const VisualLine*>& lines) {
   float widest = 0;
   for (const auto& [start, end] : Gaps(lines, true)) {
     if (end - start < minGutter || end - start <= widest) continue;
-    const size_t left = static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const VisualLine* l) { return l->hull.right <= start; }));
+    const size_t left = static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const VisualLine* l) { return l->hull.right <= start; }));
     if (left >= kMinColumnLines && lines.size() - left >= kMinColumnLines) {
       cut = (start + end) / 2;
       widest = end - start;
@@ -144,14 +146,14 @@ void Order(std::vector<const VisualLine*> lines, std::vector<const VisualLine*>*
   if (bands.size() == 1) {
     // Lines side by side in one row: left to right, unless they overlap along x too
     // (lines crossing each other), then top to bottom.
-    std::sort(lines.begin(), lines.end(), [](const VisualLine* a, const VisualLine* b) {
-      return a->hull.left < b->hull.left;
-    });
+    std::sort(lines.begin(), lines.end(),
+              [](const VisualLine* a, const VisualLine* b) { return a->hull.left < b->hull.left; });
     bool sideBySide = true;
     for (size_t i = 1; i < lines.size(); ++i) {
       const LineBox& a = lines[i - 1]->hull;
       const LineBox& b = lines[i]->hull;
-      sideBySide = sideBySide && a.right - b.left <= kMaxJoinOverlap * std::min(a.right - a.left, b.right - b.left);
+      sideBySide = sideBySide && a.right - b.left <=
+                                     kMaxJoinOverlap * std::min(a.right - a.left, b.right - b.left);
     }
     if (!sideBySide) {
       std::stable_sort(lines.begin(), lines.end(), [](const VisualLine* a, const VisualLine* b) {
@@ -180,11 +182,11 @@ void Order(std::vector<const VisualLine*> lines, std::vector<const VisualLine*>*
 }  // namespace
 
 bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) ||   // radicals, CJK punctuation, kana, ideographs
-         (c >= 0xAC00 && c <= 0xD7AF) ||   // Hangul syllables
-         (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
-         (c >= 0xFE30 && c <= 0xFE4F) ||   // vertical and compatibility forms
-         (c >= 0xFF00 && c <= 0xFFEF) ||   // full-width forms and punctuation
+  return (c >= 0x2E80 && c <= 0x9FFF) ||  // radicals, CJK punctuation, kana, ideographs
+         (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul syllables
+         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
+         (c >= 0xFE30 && c <= 0xFE4F) ||  // vertical and compatibility forms
+         (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms and punctuation
          (c >= 0x20000 && c <= 0x3FFFF);  // ideographs beyond the basic plane
 }
 

@@ -102,7 +102,8 @@ float BoxScore(const cv::Mat& probability, const Quad& box) {
     corners.emplace_back(static_cast<int>(p.x) - x0, static_cast<int>(p.y) - y0);
   }
   cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{corners}, cv::Scalar(1));
-  return static_cast<float>(cv::mean(probability(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), mask)[0]);
+  return static_cast<float>(
+      cv::mean(probability(cv::Rect(x0, y0, x1 - x0 + 1, y1 - y0 + 1)), mask)[0]);
 }
 
 // The box grown by DB's unclip distance; empty when the offset fails.
@@ -143,7 +144,8 @@ cv::Rect ContentBox(const cv::Mat& picture) {
   cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
   std::vector<std::uint8_t> border;
   border.insert(border.end(), grey.ptr<std::uint8_t>(0), grey.ptr<std::uint8_t>(0) + grey.cols);
-  border.insert(border.end(), grey.ptr<std::uint8_t>(grey.rows - 1), grey.ptr<std::uint8_t>(grey.rows - 1) + grey.cols);
+  border.insert(border.end(), grey.ptr<std::uint8_t>(grey.rows - 1),
+                grey.ptr<std::uint8_t>(grey.rows - 1) + grey.cols);
   for (int y = 0; y < grey.rows; ++y) {
     border.push_back(grey.at<std::uint8_t>(y, 0));
     border.push_back(grey.at<std::uint8_t>(y, grey.cols - 1));
@@ -168,9 +170,10 @@ cv::Rect ContentBox(const cv::Mat& picture) {
   span(rows, grey.rows, &top, &bottom);
   if (top >= grey.rows) return {};
   span(columns, grey.cols, &left, &right);
-  const cv::Rect box = cv::Rect(left - kContentMargin, top - kContentMargin, right - left + 1 + 2 * kContentMargin,
-                                bottom - top + 1 + 2 * kContentMargin) &
-                       whole;
+  const cv::Rect box =
+      cv::Rect(left - kContentMargin, top - kContentMargin, right - left + 1 + 2 * kContentMargin,
+               bottom - top + 1 + 2 * kContentMargin) &
+      whole;
   return box.area() > kMaxContentShare * whole.area() ? whole : box;
 }
 
@@ -198,7 +201,9 @@ std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double sca
   // touches the picture's edge some margin.
   const int scaledW = std::max(1, static_cast<int>(std::lround(srcW * scale)));
   const int scaledH = std::max(1, static_cast<int>(std::lround(srcH * scale)));
-  auto padSide = [](int side) { return (side + kSideMultiple - 1) / kSideMultiple * kSideMultiple; };
+  auto padSide = [](int side) {
+    return (side + kSideMultiple - 1) / kSideMultiple * kSideMultiple;
+  };
   const int w = padSide(scaledW), h = padSide(scaledH);
   cv::Mat resized;
   if (scaledW == srcW && scaledH == srcH) {
@@ -226,7 +231,8 @@ std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double sca
   std::optional<std::vector<FloatTensor>> outputs = model_->Run(input, shape, nullptr);
   if (!outputs || outputs->empty()) return boxes;
   const FloatTensor& map = outputs->front();
-  if (map.shape.size() != 4 || map.shape[2] != h || map.shape[3] != w || map.values.size() != plane) {
+  if (map.shape.size() != 4 || map.shape[2] != h || map.shape[3] != w ||
+      map.values.size() != plane) {
     return boxes;
   }
   input = {};
@@ -242,7 +248,8 @@ std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double sca
                       [](const auto& a, const auto& b) { return a.size() > b.size(); });
     contours.resize(kMaxCandidates);
   }
-  const float toSrcX = static_cast<float>(srcW) / scaledW, toSrcY = static_cast<float>(srcH) / scaledH;
+  const float toSrcX = static_cast<float>(srcW) / scaledW,
+              toSrcY = static_cast<float>(srcH) / scaledH;
   std::vector<float> heights;
   for (const std::vector<cv::Point>& contour : contours) {
     if (contour.size() < 3) continue;
@@ -295,7 +302,8 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide) const 
     boxes = DetectAtScale(picture, larger, &heights);
   }
   for (Quad& box : boxes) {
-    for (cv::Point2f& p : box) p += cv::Point2f(static_cast<float>(content.x), static_cast<float>(content.y));
+    for (cv::Point2f& p : box)
+      p += cv::Point2f(static_cast<float>(content.x), static_cast<float>(content.y));
   }
   return boxes;
 }

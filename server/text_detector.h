@@ -24,8 +24,9 @@ class TextDetector {
   // The boxes of the lines in `picture` (8-bit, 3 channels, RGB), in picture pixels,
   // in no particular order. The picture is read scaled down so that its longest side
   // is at most maxSide (a large picture of large text is read smaller still); a
-  // picture of small text is read a second time scaled up, within the same cap. Safe on any thread, concurrently. Neutral result: no boxes (also
-  // when the inference fails). May throw cv::Exception (callers catch).
+  // picture of small text is read a second time scaled up, within the same cap. Safe on any thread,
+  // concurrently. Neutral result: no boxes (also when the inference fails). May throw cv::Exception
+  // (callers catch).
   std::vector<Quad> Detect(const cv::Mat& picture, int maxSide) const;
 
  private:

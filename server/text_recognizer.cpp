@@ -34,7 +34,8 @@ char32_t FirstCodePoint(const std::string& s) {
   const char32_t lead = b(0);
   if (lead < 0x80) return lead;
   if ((lead >> 5) == 0x6 && s.size() >= 2) return ((lead & 0x1F) << 6) | (b(1) & 0x3F);
-  if ((lead >> 4) == 0xE && s.size() >= 3) return ((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  if ((lead >> 4) == 0xE && s.size() >= 3)
+    return ((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
   if ((lead >> 3) == 0x1E && s.size() >= 4) {
     return ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
   }
@@ -88,7 +89,8 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
   }
   std::vector<size_t> order(crops.size());
   std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return widths[a] < widths[b]; });
   for (size_t first = 0; first < order.size();) {
     std::vector<size_t> batch{order[first]};
     size_t next = first + 1;
@@ -114,7 +116,8 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
     cv::Mat resized;
     cv::resize(crop, resized, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
     scaled.push_back(resized);
-    batchWidth = std::max(batchWidth, (width + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple);
+    batchWidth =
+        std::max(batchWidth, (width + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple);
   }
   const size_t plane = static_cast<size_t>(kHeight) * batchWidth;
   // Zero, the normalised middle grey, pads each crop to the batch's width, as trained.
@@ -125,7 +128,8 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
       const std::uint8_t* row = scaled[i].ptr<std::uint8_t>(y);
       for (int x = 0; x < scaled[i].cols; ++x) {
         for (int c = 0; c < 3; ++c) {  // B, G, R planes, to [-1, 1]
-          out[c * plane + static_cast<size_t>(y) * batchWidth + x] = row[3 * x + (2 - c)] / 127.5f - 1.f;
+          out[c * plane + static_cast<size_t>(y) * batchWidth + x] =
+              row[3 * x + (2 - c)] / 127.5f - 1.f;
         }
       }
     }
@@ -135,8 +139,10 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
   if (!outputs || outputs->empty()) return;
   const FloatTensor& probabilities = outputs->front();
   const size_t classCount = classes_.size();
-  if (probabilities.shape.size() != 3 || probabilities.shape[0] != static_cast<std::int64_t>(batch.size()) ||
-      probabilities.shape[2] != static_cast<std::int64_t>(classCount) || probabilities.shape[1] <= 0) {
+  if (probabilities.shape.size() != 3 ||
+      probabilities.shape[0] != static_cast<std::int64_t>(batch.size()) ||
+      probabilities.shape[2] != static_cast<std::int64_t>(classCount) ||
+      probabilities.shape[1] <= 0) {
     return;
   }
   const size_t steps = static_cast<size_t>(probabilities.shape[1]);

@@ -21,7 +21,7 @@ namespace sorvanel::server {
 struct RecognizedChar {
   std::string utf8;
   char32_t code = 0;
-  float score = 0;   // the class's probability at the run's first step
+  float score = 0;    // the class's probability at the run's first step
   int firstStep = 0;  // the run of time steps that emitted it, both ends included
   int lastStep = 0;
 };

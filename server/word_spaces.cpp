@@ -38,16 +38,33 @@ bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 // Full-width punctuation carries its own room (the colon of "电话：" stands in a
 // square); no space goes next to it.
 bool IsCjkPunctuation(char32_t c) {
-  return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF0F) || (c >= 0xFF1A && c <= 0xFF20) ||
-         (c >= 0xFF3B && c <= 0xFF40) || (c >= 0xFF5B && c <= 0xFF65);
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF00 && c <= 0xFF0F) ||
+         (c >= 0xFF1A && c <= 0xFF20) || (c >= 0xFF3B && c <= 0xFF40) ||
+         (c >= 0xFF5B && c <= 0xFF65);
 }
 
+// The full-width signs of the recogniser's dictionary with a Latin twin outside ASCII
+// (in Latin-1, so two bytes of UTF-8): cent, pound, yen.
+struct SignTwin {
+  char32_t fullWidth;
+  char32_t latin;
+};
+constexpr SignTwin kSignTwins[] = {{0xFFE0, 0xA2}, {0xFFE1, 0xA3}, {0xFFE5, 0xA5}};
+
 // The recogniser, trained mostly on Chinese, often reads the punctuation of Latin text
-// in its full-width forms ("argc，argv）"): between characters that are not Chinese,
-// such a form becomes its ASCII twin.
+// in its full-width forms ("argc，argv）", "total ￥12"): between characters that are
+// not Chinese, such a form becomes its Latin twin.
 std::vector<RecognizedChar> LatinPunctuation(std::vector<RecognizedChar> chars) {
   constexpr char32_t kFullWidthFirst = 0xFF01, kFullWidthLast = 0xFF5E, kFullWidthOffset = 0xFEE0;
-  auto isFullWidth = [&](char32_t c) { return c >= kFullWidthFirst && c <= kFullWidthLast; };
+  auto twinOf = [](char32_t c) -> const SignTwin* {
+    for (const SignTwin& twin : kSignTwins) {
+      if (twin.fullWidth == c) return &twin;
+    }
+    return nullptr;
+  };
+  auto isFullWidth = [&](char32_t c) {
+    return (c >= kFullWidthFirst && c <= kFullWidthLast) || twinOf(c);
+  };
   // Whether the nearest character before (step -1) or after (+1) that is not a space
   // is Chinese script other than a full-width form.
   auto neighbourIsCjk = [&](size_t i, std::ptrdiff_t step) {
@@ -61,8 +78,14 @@ std::vector<RecognizedChar> LatinPunctuation(std::vector<RecognizedChar> chars) 
   for (size_t i = 0; i < chars.size(); ++i) {
     const char32_t c = chars[i].code;
     if (!isFullWidth(c) || neighbourIsCjk(i, -1) || neighbourIsCjk(i, 1)) continue;
-    chars[i].code = c - kFullWidthOffset;
-    chars[i].utf8 = std::string(1, static_cast<char>(chars[i].code));
+    if (const SignTwin* twin = twinOf(c)) {
+      chars[i].code = twin->latin;
+      chars[i].utf8 = std::string{static_cast<char>(0xC0 | (twin->latin >> 6)),
+                                  static_cast<char>(0x80 | (twin->latin & 0x3F))};
+    } else {
+      chars[i].code = c - kFullWidthOffset;
+      chars[i].utf8 = std::string(1, static_cast<char>(chars[i].code));
+    }
   }
   return chars;
 }
@@ -77,7 +100,8 @@ void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading) {
   if (cv::countNonZero(ink) * 2 > ink.rows * ink.cols) ink = 1 - ink;
   std::vector<int> rowInk(ink.rows);
   for (int y = 0; y < ink.rows; ++y) rowInk[y] = cv::countNonZero(ink.row(y));
-  const int peak = static_cast<int>(std::max_element(rowInk.begin(), rowInk.end()) - rowInk.begin());
+  const int peak =
+      static_cast<int>(std::max_element(rowInk.begin(), rowInk.end()) - rowInk.begin());
   if (rowInk[peak] == 0) return;
   int top = peak, bottom = peak + 1;
   while (top > 0 && rowInk[top - 1] > 0) --top;
@@ -110,7 +134,8 @@ std::string LineText(const LineReading& reading) {
     const char32_t a = chars[i - 1].code, b = chars[i].code;
     if (a == U' ' || b == U' ') continue;
     if ((IsCjk(a) && IsCjk(b)) || IsCjkPunctuation(a) || IsCjkPunctuation(b)) continue;
-    const double left = (chars[i - 1].firstStep + chars[i - 1].lastStep + 1) / 2.0 * reading.pixelsPerStep;
+    const double left =
+        (chars[i - 1].firstStep + chars[i - 1].lastStep + 1) / 2.0 * reading.pixelsPerStep;
     const double right = (chars[i].firstStep + chars[i].lastStep + 1) / 2.0 * reading.pixelsPerStep;
     int widest = 0;
     for (const InkGap& gap : reading.gaps) {
@@ -131,9 +156,11 @@ std::string LineText(const LineReading& reading) {
     if (gapBefore[i] >= 0) {
       const bool cjkSide = IsCjk(chars[i - 1].code) || IsCjk(chars[i].code);
       const bool digits = IsDigit(chars[i - 1].code) && IsDigit(chars[i].code);
-      const double bandFraction =
-          cjkSide ? kCjkSpaceBandFraction : digits ? kDigitSpaceBandFraction : kSpaceBandFraction;
-      if (gapBefore[i] >= bandFraction * reading.bandHeight && gapBefore[i] >= kLetterGapFactor * letterGap) {
+      const double bandFraction = cjkSide  ? kCjkSpaceBandFraction
+                                  : digits ? kDigitSpaceBandFraction
+                                           : kSpaceBandFraction;
+      if (gapBefore[i] >= bandFraction * reading.bandHeight &&
+          gapBefore[i] >= kLetterGapFactor * letterGap) {
         text += ' ';
       }
     }

@@ -34,7 +34,8 @@ namespace fs = std::filesystem;
 class EngineTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() / ("sorvanel_engine_" + std::to_string(::getpid())));
+    dir_ =
+        new fs::path(fs::temp_directory_path() / ("sorvanel_engine_" + std::to_string(::getpid())));
     fs::create_directories(*dir_);
     std::string error;
     engine_ = OcrEngine::Load(kBuildModelsDir, &error).release();
@@ -84,30 +85,52 @@ TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
     bool english;  // checked for its spaces too
   };
   const Case cases[] = {
-      {"chinese_lines", "WenQuanYi Micro Hei 16",
-       "今天天气很好，我们去公园散步吧。\n会议将于下午三点在二楼会议室举行。\n请各部门负责人提前准备好工作汇报。",
-       {}, 0.03, false},
-      {"english_lines", "DejaVu Sans 14",
+      {"chinese_lines",
+       "WenQuanYi Micro Hei 16",
+       "今天天气很好，我们去公园散步吧。\n会议将于下午三点在二楼会议室举行。\n请各部门负责人提前准"
+       "备好工作汇报。",
+       {},
+       0.03,
+       false},
+      {"english_lines",
+       "DejaVu Sans 14",
        "Payment by bank transfer is due within 30 days.\nPlease quote the invoice number on every "
        "payment.\nThe quick brown fox jumps over the lazy dog.",
-       {}, 0.02, true},
-      {"english_serif", "DejaVu Serif 12",
+       {},
+       0.02,
+       true},
+      {"english_serif",
+       "DejaVu Serif 12",
        "Our office will be closed on Monday for the public holiday.\nOrders placed after 3 pm will "
        "ship the next working day.",
-       {}, 0.02, true},
-      {"mixed_lines", "WenQuanYi Micro Hei 15",
-       "订单号 A1234 已于 2024年3月5日 发货。\n请使用 Chrome 或 Firefox 浏览器登录系统。", {}, 0.05, false},
-      // 9.5 points at 96 dots per inch: the 12 to 13 pixels of a desktop's labels.
-      {"small_ui_text", "DejaVu Sans 9.5",
-       "File  Edit  View  Help\nSave changes before closing?\nCancel    Save    Don't Save", {}, 0.04,
+       {},
+       0.02,
        true},
-      {"light_on_dark_bar", "WenQuanYi Micro Hei 16", "系统通知：Backup completed",
-       {"--background=#202830", "--foreground=#f0f0f0"}, 0.05, false},
+      {"mixed_lines",
+       "WenQuanYi Micro Hei 15",
+       "订单号 A1234 已于 2024年3月5日 发货。\n请使用 Chrome 或 Firefox 浏览器登录系统。",
+       {},
+       0.05,
+       false},
+      // 9.5 points at 96 dots per inch: the 12 to 13 pixels of a desktop's labels.
+      {"small_ui_text",
+       "DejaVu Sans 9.5",
+       "File  Edit  View  Help\nSave changes before closing?\nCancel    Save    Don't Save",
+       {},
+       0.04,
+       true},
+      {"light_on_dark_bar",
+       "WenQuanYi Micro Hei 16",
+       "系统通知：Backup completed",
+       {"--background=#202830", "--foreground=#f0f0f0"},
+       0.05,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Picture picture = Decode(Render(c.name, c.font, c.text, c.options));
-    const std::string read = Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
+    const std::string read =
+        Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
     const std::string expected = Normalized(c.text);
     EXPECT_LE(CharacterErrorRate(expected, read), c.maxErrorRate) << read;
     if (c.english) {
@@ -119,20 +142,21 @@ TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
 // Several lines in two columns with a wide gutter: the left column top to bottom, then
 // the right one; the title above both comes first.
 TEST_F(EngineTest, ReadsColumnsOneAfterTheOther) {
-  const fs::path left = Render("column_left", "DejaVu Sans 13", "Left column one\nLeft column two\nLeft column three");
-  const fs::path right =
-      Render("column_right", "DejaVu Sans 13", "Right column one\nRight column two\nRight column three");
+  const fs::path left = Render("column_left", "DejaVu Sans 13",
+                               "Left column one\nLeft column two\nLeft column three");
+  const fs::path right = Render("column_right", "DejaVu Sans 13",
+                                "Right column one\nRight column two\nRight column three");
   const fs::path title = Render("column_title", "DejaVu Sans 16", "Two Column Title");
   const fs::path both = *dir_ / "two_columns.png";
-  ASSERT_TRUE(engine_test::Run({"convert", left.string(), "(", "-size", "80x10", "xc:white", ")", right.string(),
-                   "+append", "-background", "white", "-gravity", "center", title.string(), "+swap",
-                   "-append", both.string()}));
+  ASSERT_TRUE(engine_test::Run({"convert", left.string(), "(", "-size", "80x10", "xc:white", ")",
+                                right.string(), "+append", "-background", "white", "-gravity",
+                                "center", title.string(), "+swap", "-append", both.string()}));
   const std::vector<RecognizedLine> lines = engine_->Recognize(Decode(both), AccurateSettings());
   std::vector<std::string> texts;
   for (const RecognizedLine& line : lines) texts.push_back(line.text);
-  const std::vector<std::string> expected = {"Two Column Title", "Left column one",  "Left column two",
-                                             "Left column three", "Right column one", "Right column two",
-                                             "Right column three"};
+  const std::vector<std::string> expected = {
+      "Two Column Title", "Left column one",  "Left column two",   "Left column three",
+      "Right column one", "Right column two", "Right column three"};
   EXPECT_EQ(texts, expected);
   for (const RecognizedLine& line : lines) {
     EXPECT_GT(line.average, 0.5) << line.text;
@@ -161,7 +185,8 @@ TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> texts;
-    for (const RecognizedLine& line : engine_->Recognize(Decode(Render(c.name, c.font, c.text)), AccurateSettings())) {
+    for (const RecognizedLine& line :
+         engine_->Recognize(Decode(Render(c.name, c.font, c.text)), AccurateSettings())) {
       texts.push_back(line.text);
     }
     EXPECT_EQ(texts, c.expected);
@@ -242,10 +267,11 @@ TEST_F(EngineTest, DecodesEveryFormat) {
 // The PNG signature, an IHDR chunk (with its CRC) stating the size, and IEND.
 std::string PngHeaderOnly(std::uint32_t width, std::uint32_t height) {
   auto bigEndian = [](std::uint32_t v) {
-    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                       static_cast<char>(v)};
+    return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 8), static_cast<char>(v)};
   };
-  const std::string body = "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  const std::string body =
+      "IHDR" + bigEndian(width) + bigEndian(height) + std::string("\x08\x02\x00\x00\x00", 5);
   std::uint32_t crc = 0xFFFFFFFFu;
   for (unsigned char byte : body) {
     crc ^= byte;
@@ -272,7 +298,8 @@ TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
   // pixels.
   std::string bmpBomb = std::string("BM", 2) + std::string(12, '\0');
   bmpBomb[10] = 54;  // offset of the pixels
-  bmpBomb += std::string("\x28\0\0\0\x20\x4E\0\0\x20\x4E\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
+  bmpBomb +=
+      std::string("\x28\0\0\0\x20\x4E\0\0\x20\x4E\0\0\x01\0\x18\0", 16) + std::string(24, '\0');
   struct Case {
     const char* name;
     std::string bytes;
@@ -315,7 +342,8 @@ TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
 // A folder that lacks one of the four files, or holds a broken one, loads no engine,
 // and the message names the file.
 TEST(EngineLoadTest, AMissingOrBrokenFileIsNamed) {
-  const fs::path dir = fs::temp_directory_path() / ("sorvanel_models_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("sorvanel_models_" + std::to_string(::getpid()));
   const char* files[] = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx",
                          "ch_ppocr_mobile_v2.0_cls_infer.onnx", "ppocr_keys_v1.txt"};
   for (const char* missing : files) {

@@ -31,13 +31,15 @@ bool SameLines(const std::vector<RecognizedLine>& a, const std::vector<Recognize
 }
 
 TEST(EngineThreadsTest, FourThreadsShareOneEngine) {
-  const fs::path dir = fs::temp_directory_path() / ("sorvanel_engine_threads_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("sorvanel_engine_threads_" + std::to_string(::getpid()));
   fs::create_directories(dir);
   std::string error;
   const std::unique_ptr<OcrEngine> engine = OcrEngine::Load(kBuildModelsDir, &error);
   ASSERT_NE(engine, nullptr) << error;
   const fs::path paths[] = {
-      engine_test::Render(dir, "english", "DejaVu Sans 14", "Payment by bank transfer\nwithin 30 days."),
+      engine_test::Render(dir, "english", "DejaVu Sans 14",
+                          "Payment by bank transfer\nwithin 30 days."),
       engine_test::Render(dir, "chinese", "WenQuanYi Micro Hei 16", "会议将于下午三点举行。"),
   };
   std::vector<Picture> pictures;
@@ -59,7 +61,8 @@ TEST(EngineThreadsTest, FourThreadsShareOneEngine) {
         // Each thread starts with a different picture, so that both run at once.
         for (size_t k = 0; k < pictures.size(); ++k) {
           const size_t p = (k + t) % pictures.size();
-          if (!SameLines(engine->Recognize(pictures[p], AccurateSettings()), alone[p])) ++mismatches[t];
+          if (!SameLines(engine->Recognize(pictures[p], AccurateSettings()), alone[p]))
+            ++mismatches[t];
         }
       }
     });
