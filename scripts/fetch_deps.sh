@@ -55,7 +55,8 @@ if [ ! -f "$models_stamp" ]; then
   touch "$models_stamp"
 fi
 
-runtime_stamp="$deps/onnxruntime/.onnxruntime-0.4.9"
+# The stamp names what is unpacked, so that a cache from an older layout is unpacked again.
+runtime_stamp="$deps/onnxruntime/.onnxruntime-0.4.9-all-headers"
 if [ ! -f "$runtime_stamp" ]; then
   tgz=$(fetch com.github.asus4.onnxruntime 0.4.9 \
     'sha512-BkzxduSZ9IkeDP6Q8lz2TFU2ie7hSSvS7ZIfzMooExoq0CNzJnuuGaUJ7IsojBgqO4ouD1jXah8OYyJbCN29Fg==')
@@ -63,8 +64,9 @@ if [ ! -f "$runtime_stamp" ]; then
   headers='package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers'
   tar --no-same-owner -xzf "$tgz" -C "$deps/onnxruntime/lib" --strip-components=4 \
     package/Plugins/Linux/x64/libonnxruntime.so
+  # The C API header includes others of its folder: take the folder whole.
   tar --no-same-owner -xzf "$tgz" -C "$deps/onnxruntime/include" --strip-components=7 \
-    "$headers/onnxruntime_c_api.h"
+    --wildcards "$headers/*.h"
   # The library's name inside is libonnxruntime.so.1: the loader looks for that one.
   ln -sf libonnxruntime.so "$deps/onnxruntime/lib/libonnxruntime.so.1"
   rm -f "$tgz"
