@@ -1,13 +1,12 @@
 #include "tests/server/test_pictures.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
+
+#include "tests/server/engine_test_support.h"
 
 namespace sorvanel::test {
 namespace {
@@ -39,24 +38,13 @@ std::string Header(int width, int height) {
 }  // namespace
 
 bool RenderText(const std::string& text, const std::string& path, int points) {
-  const std::string font = "--font=DejaVu Sans " + std::to_string(points);
-  const std::string textArgument = "--text=" + text;
-  const std::string output = "--output=" + path;
-  std::vector<const char*> argv = {"pango-view", font.c_str(),   textArgument.c_str(),
-                                   "-q",         output.c_str(), nullptr};
-  const pid_t child = ::fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execvp(argv[0], const_cast<char* const*>(argv.data()));
-    _exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // One way to run pango-view for every test: the engine tests' own.
+  const std::filesystem::path file(path);
+  const std::filesystem::path made = engine_test::Render(
+      file.parent_path(), file.stem().string(), "DejaVu Sans " + std::to_string(points), text);
+  if (made.empty()) return false;
+  if (made != file) std::filesystem::rename(made, file);
+  return true;
 }
 
 std::string PngBytes(int width, int height) {
