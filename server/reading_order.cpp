@@ -110,8 +110,10 @@ std::optional<float> ColumnCut(const std::vector<const VisualLine*>& lines) {
   float widest = 0;
   for (const auto& [start, end] : Gaps(lines, true)) {
     if (end - start < minGutter || end - start <= widest) continue;
-    const size_t left = static_cast<size_t>(std::count_if(
-        lines.begin(), lines.end(), [&](const VisualLine* l) { return l->hull.right <= start; }));
+    const float gapStart = start;  // a structured binding cannot be captured in C++20
+    const size_t left = static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(),
+                      [gapStart](const VisualLine* l) { return l->hull.right <= gapStart; }));
     if (left >= kMinColumnLines && lines.size() - left >= kMinColumnLines) {
       cut = (start + end) / 2;
       widest = end - start;
