@@ -26,6 +26,20 @@ constexpr int kWidthMultiple = 8;
 // 5.3 ms at 64 pixels). Padding is pure loss.
 constexpr int kMaxBatchWidth = 320;
 constexpr double kMinBatchFill = 0.8;
+// The model reads each crop this much narrower than its height alone would make it:
+// its cost grows with the input's width (about 0.1 ms per pixel with one thread), and
+// the crops' text fills 35 to 44 of the 48 pixels, so that a Latin letter still spans
+// two time steps and a Chinese character more than three. PP-OCR's own training
+// squeezes long lines the same way (to a fixed 320 pixels). Measured on the engine's
+// tests and the service benchmark's pictures: the same text from 0.75 to 0.85 (0.7
+// loses a letter and two spaces), and a fifth less time at 0.8.
+constexpr double kWidthSqueeze = 0.8;
+
+// The width of a crop scaled to the model's height, squeezed by `squeeze`.
+int ScaledWidth(const cv::Mat& crop, double squeeze) {
+  const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
+  return std::max(1, static_cast<int>(std::ceil(kHeight * ratio * squeeze)));
+}
 
 // The code point of a UTF-8 character (its first, for longer texts); 0 for none.
 char32_t FirstCodePoint(const std::string& s) {
@@ -83,10 +97,7 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
   std::vector<LineReading> readings(crops.size());
   // Scaled widths, shortest first, cut into batches of similar width.
   std::vector<int> widths(crops.size());
-  for (size_t i = 0; i < crops.size(); ++i) {
-    const double ratio = static_cast<double>(crops[i].cols) / std::max(1, crops[i].rows);
-    widths[i] = std::max(1, static_cast<int>(std::ceil(kHeight * ratio)));
-  }
+  for (size_t i = 0; i < crops.size(); ++i) widths[i] = ScaledWidth(crops[i], kWidthSqueeze);
   std::vector<size_t> order(crops.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -108,14 +119,20 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
 void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
                                std::vector<LineReading>* readings) const {
   int batchWidth = kWidthMultiple;
-  std::vector<cv::Mat> scaled;
+  // Each crop twice: squeezed for the model, and at its own proportions for the
+  // measures of its ink gaps, which word spaces compare with the ink's height.
+  std::vector<cv::Mat> scaled, upright;
+  std::vector<double> squeezes;  // squeezed width over upright width
   for (size_t index : batch) {
     const cv::Mat& crop = crops[index];
-    const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
-    const int width = std::max(1, static_cast<int>(std::ceil(kHeight * ratio)));
-    cv::Mat resized;
+    const int width = ScaledWidth(crop, kWidthSqueeze);
+    const int uprightWidth = ScaledWidth(crop, 1.0);
+    cv::Mat resized, proportional;
     cv::resize(crop, resized, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
+    cv::resize(crop, proportional, cv::Size(uprightWidth, kHeight), 0, 0, cv::INTER_LINEAR);
     scaled.push_back(resized);
+    upright.push_back(proportional);
+    squeezes.push_back(static_cast<double>(width) / uprightWidth);
     batchWidth =
         std::max(batchWidth, (width + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple);
   }
@@ -149,9 +166,10 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
   const double pixelsPerStep = static_cast<double>(batchWidth) / steps;
   for (size_t i = 0; i < batch.size(); ++i) {
     LineReading& reading = (*readings)[batch[i]];
-    reading.pixelsPerStep = pixelsPerStep;
+    // Steps and gaps in the pixels of the upright crop.
+    reading.pixelsPerStep = pixelsPerStep / squeezes[i];
     reading.height = kHeight;
-    MeasureInkGaps(scaled[i], &reading);
+    MeasureInkGaps(upright[i], &reading);
     const float* line = probabilities.values.data() + i * steps * classCount;
     size_t previous = 0;
     for (size_t t = 0; t < steps; ++t) {

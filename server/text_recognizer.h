@@ -1,10 +1,11 @@
 // INTERNAL to server/: reads the text of line crops with PP-OCRv4's CTC recogniser.
 //
-// Each crop is scaled to the model's height; the model gives, for each time step (a
-// fixed number of input pixels along the line), a probability for every class
-// (blank, the dictionary's characters, space). Greedy CTC decoding keeps each run's
-// most probable class, drops blanks and repeats, and remembers where each character
-// sits along the line, so that word gaps can be measured afterwards.
+// Each crop is scaled to the model's height, and read a little narrower than that
+// makes it; the model gives, for each time step (a fixed number of input pixels along
+// the line), a probability for every class (blank, the dictionary's characters,
+// space). Greedy CTC decoding keeps each run's most probable class, drops blanks and
+// repeats, and remembers where each character sits along the line, so that word gaps
+// can be measured afterwards.
 #ifndef SORVANEL_SERVER_TEXT_RECOGNIZER_H_
 #define SORVANEL_SERVER_TEXT_RECOGNIZER_H_
 
@@ -27,7 +28,7 @@ struct RecognizedChar {
 };
 
 // A run of columns without ink in the middle band of the scaled line: the room between
-// two characters or words, in pixels of the scaled crop.
+// two characters or words, in pixels of the crop scaled at its own proportions.
 struct InkGap {
   int start = 0;  // first empty column
   int end = 0;    // one past the last
@@ -35,7 +36,8 @@ struct InkGap {
 
 struct LineReading {
   std::vector<RecognizedChar> chars;
-  // Pixels of the crop scaled to the model's height per time step, and that height.
+  // Pixels of the crop scaled to the model's height at its own proportions per time
+  // step (the model reads it narrower), and that height.
   double pixelsPerStep = 0;
   int height = 0;
   // The empty runs between the first and the last inked column, left to right, and

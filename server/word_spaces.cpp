@@ -126,7 +126,7 @@ void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading) {
 
 std::string LineText(const LineReading& reading) {
   const std::vector<RecognizedChar> chars = LatinPunctuation(reading.chars);
-  // The widest gap between each character and the one before it (0 for the first, and
+  // The widest gap between each character and the one before it (-1 for the first, and
   // for pairs that Chinese script or a space of the recogniser's own separates).
   std::vector<int> gapBefore(chars.size(), -1);
   std::vector<int> latinGaps;
@@ -143,7 +143,10 @@ std::string LineText(const LineReading& reading) {
       if (middle > left && middle < right) widest = std::max(widest, gap.end - gap.start);
     }
     gapBefore[i] = widest;
-    if (IsWordChar(a) && IsWordChar(b)) latinGaps.push_back(widest);
+    // A pair without a gap between its centres says nothing of the line's letter
+    // spacing: its letters touch, or one was emitted a step off its middle (a step is a
+    // third of a letter).
+    if (IsWordChar(a) && IsWordChar(b) && widest > 0) latinGaps.push_back(widest);
   }
   int letterGap = 0;
   if (latinGaps.size() >= kMinPairsForLetterGap) {
