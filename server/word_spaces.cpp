@@ -32,6 +32,11 @@ constexpr double kDigitSpaceBandFraction = 0.32;
 // space: the characters' own margins leave gaps up to 0.24 of the height ("月5"),
 // typed spaces measured from 0.31 ("号 A", WenQuanYi Micro Hei).
 constexpr double kCjkSpaceBandFraction = 0.28;
+// Between two Chinese characters, only a wide gap is a typed space (menus and labels:
+// "设置  网络"): the characters' own gaps in running text measure up to 0.28 of the
+// height, typed single spaces 0.31 to 0.47 and double ones 0.62 to 0.66 (WenQuanYi Micro
+// Hei, 13 to 21 pixels). A single space is left out: too close to running text.
+constexpr double kCjkPairSpaceBandFraction = 0.5;
 
 bool IsWordChar(char32_t c) { return c > 0x20 && c < 0x2000 && !IsCjk(c); }
 bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
@@ -127,13 +132,13 @@ void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading) {
 std::string LineText(const LineReading& reading) {
   const std::vector<RecognizedChar> chars = LatinPunctuation(reading.chars);
   // The widest gap between each character and the one before it (-1 for the first, and
-  // for pairs that Chinese script or a space of the recogniser's own separates).
+  // for pairs that full-width punctuation or a space of the recogniser's own separates).
   std::vector<int> gapBefore(chars.size(), -1);
   std::vector<int> latinGaps;
   for (size_t i = 1; i < chars.size(); ++i) {
     const char32_t a = chars[i - 1].code, b = chars[i].code;
     if (a == U' ' || b == U' ') continue;
-    if ((IsCjk(a) && IsCjk(b)) || IsCjkPunctuation(a) || IsCjkPunctuation(b)) continue;
+    if (IsCjkPunctuation(a) || IsCjkPunctuation(b)) continue;
     const double left =
         (chars[i - 1].firstStep + chars[i - 1].lastStep + 1) / 2.0 * reading.pixelsPerStep;
     const double right = (chars[i].firstStep + chars[i].lastStep + 1) / 2.0 * reading.pixelsPerStep;
@@ -157,11 +162,13 @@ std::string LineText(const LineReading& reading) {
   std::string text;
   for (size_t i = 0; i < chars.size(); ++i) {
     if (gapBefore[i] >= 0) {
+      const bool cjkPair = IsCjk(chars[i - 1].code) && IsCjk(chars[i].code);
       const bool cjkSide = IsCjk(chars[i - 1].code) || IsCjk(chars[i].code);
       const bool digits = IsDigit(chars[i - 1].code) && IsDigit(chars[i].code);
-      const double bandFraction = cjkSide  ? kCjkSpaceBandFraction
-                                  : digits ? kDigitSpaceBandFraction
-                                           : kSpaceBandFraction;
+      const double bandFraction = cjkPair   ? kCjkPairSpaceBandFraction
+                                  : cjkSide ? kCjkSpaceBandFraction
+                                  : digits  ? kDigitSpaceBandFraction
+                                            : kSpaceBandFraction;
       if (gapBefore[i] >= bandFraction * reading.bandHeight &&
           gapBefore[i] >= kLetterGapFactor * letterGap) {
         text += ' ';

@@ -8,8 +8,8 @@
 // So the gaps are measured in the line's ink instead (the runs of empty columns), and
 // the characters' steps say which two characters each gap lies between. A gap much
 // wider than the line's gaps between letters, and wide against the height of its
-// ink, is a space. Never between two Chinese characters: Chinese is written without
-// spaces.
+// ink, is a space. Between two Chinese characters only a gap of half the ink's height
+// is (a menu's "设置  网络"): Chinese is written without spaces.
 //
 // Pure functions; safe on any thread.
 #ifndef SORVANEL_SERVER_WORD_SPACES_H_

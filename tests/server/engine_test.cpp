@@ -169,7 +169,9 @@ TEST_F(EngineTest, ReadsColumnsOneAfterTheOther) {
 
 // Boxes of one visual line, far enough apart for the detector to split them, are
 // joined: by a space between Latin words, by nothing between Chinese ones. Farther
-// apart (more than two line heights) they are cells of a row, each a line.
+// apart (more than two line heights) they are cells of a row, each a line. Inside one
+// box, Chinese words two typed spaces apart (a menu) keep one; running Chinese text
+// gets none.
 TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
   struct Case {
     const char* name;
@@ -181,6 +183,11 @@ TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
       {"latin_pieces", "DejaVu Sans 14", "Name:    Alice    Smith", {"Name: Alice Smith"}},
       {"chinese_pieces", "WenQuanYi Micro Hei 16", "姓名：    张伟    先生", {"姓名：张伟先生"}},
       {"latin_cells", "DejaVu Sans 14", "Name:        Alice Smith", {"Name:", "Alice Smith"}},
+      {"chinese_menu", "WenQuanYi Micro Hei 16", "设置  网络  帮助", {"设置 网络 帮助"}},
+      {"chinese_running",
+       "WenQuanYi Micro Hei 16",
+       "会议将于下午三点在二楼会议室举行。",
+       {"会议将于下午三点在二楼会议室举行。"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
