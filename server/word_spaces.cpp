@@ -161,6 +161,8 @@ std::string LineText(const LineReading& reading) {
   }
   std::string text;
   for (size_t i = 0; i < chars.size(); ++i) {
+    // The recogniser may give a wide gap two spaces of its own: one stays.
+    if (chars[i].code == U' ' && !text.empty() && text.back() == ' ') continue;
     if (gapBefore[i] >= 0) {
       const bool cjkPair = IsCjk(chars[i - 1].code) && IsCjk(chars[i].code);
       const bool cjkSide = IsCjk(chars[i - 1].code) || IsCjk(chars[i].code);
