@@ -1,8 +1,10 @@
 #include "server/ocr_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 #include <opencv2/core.hpp>
@@ -56,7 +58,27 @@ struct OcrEngine::Models {
   std::unique_ptr<TextDetector> detector;
   std::unique_ptr<DirectionClassifier> classifier;
   std::unique_ptr<TextRecognizer> recognizer;
+  // Calls of Recognize in progress, and the processor's cores: a call alone on a
+  // machine of several cores reads its lines on two threads.
+  std::atomic<int> inFlight{0};
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 };
+
+namespace {
+
+// Counts a call of Recognize in progress for as long as it lives.
+class InFlight {
+ public:
+  explicit InFlight(std::atomic<int>* count) : count_(count) { count_->fetch_add(1); }
+  ~InFlight() { count_->fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  std::atomic<int>* count_;
+};
+
+}  // namespace
 
 OcrEngine::OcrEngine(std::unique_ptr<Models> models) : models_(std::move(models)) {}
 OcrEngine::~OcrEngine() = default;
@@ -100,6 +122,14 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
       picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
     return lines;
   }
+  const InFlight counted(&models_->inFlight);
+  // The recogniser takes a second thread only while this call is the only one: the
+  // service's workers are the parallelism when there are several calls, and a thread
+  // more per call would oversubscribe the cores.
+  Models& models = *models_;
+  const auto helperWanted = [&models] {
+    return models.cores >= 2 && models.inFlight.load(std::memory_order_relaxed) == 1;
+  };
   try {
     // The picture is only read.
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
@@ -120,7 +150,7 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
         turned.push_back(i);
       }
     }
-    std::vector<LineReading> readings = models_->recognizer->Read(crops);
+    std::vector<LineReading> readings = models_->recognizer->Read(crops, helperWanted);
     crops.clear();
     for (size_t k = 0; k < turned.size(); ++k) {
       LineReading& upright = readings[turned[k]];

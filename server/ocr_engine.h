@@ -3,10 +3,12 @@
 // PP-OCRv4: a text detector (DB) finds the lines' boxes, an optional direction
 // classifier finds lines that are upside down, and a CTC recogniser reads each line.
 // The spaces between Latin words that the recogniser leaves out are put back from the
-// gaps in the line's ink; running Chinese text gets none. The three models are loaded once;
-// one engine serves any number of threads at once (each call runs on its caller's
-// thread with one intra-op thread of the runtime), so that memory does not grow with
-// the workers.
+// gaps in the line's ink; running Chinese text gets none. The three models are loaded
+// once; one engine serves any number of threads at once (each call runs on its
+// caller's thread with one intra-op thread of the runtime), so that memory does not
+// grow with the workers. A call that is the only one in progress, on a machine of two
+// or more cores, reads its lines on a second thread as well, until another call
+// starts.
 //
 // The engine knows nothing of HTTP, tokens or limits: the service checks a picture
 // before handing it over.

@@ -3,9 +3,13 @@
 #include "server/word_spaces.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <fstream>
 #include <numeric>
+#include <system_error>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -93,7 +97,8 @@ std::unique_ptr<TextRecognizer> TextRecognizer::Load(const std::string& modelPat
   return std::unique_ptr<TextRecognizer>(new TextRecognizer(std::move(model), std::move(classes)));
 }
 
-std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops) const {
+std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
+                                              const std::function<bool()>& helperWanted) const {
   std::vector<LineReading> readings(crops.size());
   // Scaled widths, shortest first, cut into batches of similar width.
   std::vector<int> widths(crops.size());
@@ -102,6 +107,7 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+  std::vector<std::vector<size_t>> batches;
   for (size_t first = 0; first < order.size();) {
     std::vector<size_t> batch{order[first]};
     size_t next = first + 1;
@@ -110,9 +116,43 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops)
            widths[order[first]] >= kMinBatchFill * widths[order[next]]) {
       batch.push_back(order[next++]);
     }
-    ReadBatch(crops, batch, &readings);
+    batches.push_back(std::move(batch));
     first = next;
   }
+  // The widest batches first, so that the two threads end close together. Each batch
+  // writes only its own crops' readings.
+  std::atomic<size_t> taken{0};
+  auto readBatches = [&](bool helper) {
+    while (!helper || helperWanted()) {
+      const size_t k = taken.fetch_add(1);
+      if (k >= batches.size()) return;
+      ReadBatch(crops, batches[batches.size() - 1 - k], &readings);
+    }
+  };
+  std::exception_ptr helperFailure;
+  std::thread helper;
+  if (batches.size() > 1 && helperWanted()) {
+    try {
+      helper = std::thread([&] {
+        try {
+          readBatches(true);
+        } catch (...) {
+          helperFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one reads them all.
+    }
+  }
+  try {
+    readBatches(false);
+  } catch (...) {
+    taken = batches.size();  // the helper stops after its current batch
+    if (helper.joinable()) helper.join();
+    throw;
+  }
+  if (helper.joinable()) helper.join();
+  if (helperFailure) std::rethrow_exception(helperFailure);
   return readings;
 }
 

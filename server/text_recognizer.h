@@ -9,6 +9,7 @@
 #ifndef SORVANEL_SERVER_TEXT_RECOGNIZER_H_
 #define SORVANEL_SERVER_TEXT_RECOGNIZER_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,13 @@ class TextRecognizer {
                                                             std::string* error);
 
   // The reading of each crop (8-bit RGB), in the crops' order. Crops of similar length
-  // share an inference. Safe on any thread, concurrently. Neutral result: an empty
-  // reading for each crop whose inference failed. May throw cv::Exception.
-  std::vector<LineReading> Read(const std::vector<cv::Mat>& crops) const;
+  // share an inference. While `helperWanted` says so (it is asked before each
+  // inference, from either thread), a second thread reads some of the crops too;
+  // the readings are the same either way. Safe on any thread, concurrently. Neutral
+  // result: an empty reading for each crop whose inference failed. May throw
+  // cv::Exception.
+  std::vector<LineReading> Read(const std::vector<cv::Mat>& crops,
+                                const std::function<bool()>& helperWanted) const;
 
  private:
   TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes);

@@ -1,5 +1,6 @@
 // One engine shared by four threads recognising at once reads each picture as it does
-// alone. Run by the ThreadSanitizer configuration too (label "threads").
+// alone (alone, a call reads its lines on two threads; four calls at once, each on
+// its own). Run by the ThreadSanitizer configuration too (label "threads").
 #include <gtest/gtest.h>
 #include <unistd.h>
 
