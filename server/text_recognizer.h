@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
-
 #include "server/onnx_runtime.h"
+
+// Declared only: the readings and their text need no OpenCV, so that code which only
+// handles readings (the engine's tests) builds without its headers.
+namespace cv {
+class Mat;
+}  // namespace cv
 
 namespace sorvanel::server {
 

@@ -17,9 +17,11 @@
 
 #include <string>
 
-#include <opencv2/core.hpp>
-
 #include "server/text_recognizer.h"
+
+namespace cv {
+class Mat;
+}  // namespace cv
 
 namespace sorvanel::server {
 

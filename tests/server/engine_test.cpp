@@ -17,6 +17,7 @@
 #include "server/model_paths.h"
 #include "server/ocr_engine.h"
 #include "server/picture.h"
+#include "server/word_spaces.h"
 #include "tests/server/engine_test_support.h"
 
 namespace sorvanel::server {
@@ -343,6 +344,47 @@ TEST_F(EngineTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
       EXPECT_EQ(picture->width, c.width);
       EXPECT_EQ(picture->rgb.size(), 3u);
     }
+  }
+}
+
+// The spaces of a reading built by hand: four characters four steps apart in a band of
+// 40 pixels, with one ink gap (of `gap` pixels) between the second and the third, and
+// none between the others. Between Chinese characters only a typed double space (more
+// than half the band) is a space; the recogniser's own spaces in a row make one.
+TEST(WordSpacesTest, SpacesBetweenChineseCharactersAndRecognisedSpaces) {
+  constexpr double kPixelsPerStep = 8;
+  constexpr int kBand = 40;
+  struct Case {
+    const char* name;
+    std::vector<std::string> chars;
+    int gap;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"menu double space", {"设", "置", "网", "络"}, 26, "设置 网络"},
+      {"typed single space", {"设", "置", "网", "络"}, 16, "设置网络"},
+      {"running text", {"设", "置", "网", "络"}, 10, "设置网络"},
+      {"two recognised spaces", {"a", " ", " ", "b"}, 0, "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineReading reading;
+    reading.pixelsPerStep = kPixelsPerStep;
+    reading.height = 48;
+    reading.bandHeight = kBand;
+    for (size_t i = 0; i < c.chars.size(); ++i) {
+      RecognizedChar rc;
+      rc.utf8 = c.chars[i];
+      // The first code point of one to three bytes of UTF-8.
+      const auto* u = reinterpret_cast<const unsigned char*>(rc.utf8.data());
+      rc.code = u[0] < 0x80 ? u[0] : ((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F);
+      rc.score = 0.9f;
+      rc.firstStep = rc.lastStep = static_cast<int>(4 * i + 2);
+      reading.chars.push_back(rc);
+    }
+    // Between the centres of the second character (52 pixels) and the third (84).
+    if (c.gap > 0) reading.gaps.push_back({68 - c.gap / 2, 68 + (c.gap + 1) / 2});
+    EXPECT_EQ(LineText(reading), c.expected);
   }
 }
 
