@@ -35,8 +35,9 @@ constexpr double kMinBatchFill = 0.8;
 // the crops' text fills 35 to 44 of the 48 pixels, so that a Latin letter still spans
 // two time steps and a Chinese character more than three. PP-OCR's own training
 // squeezes long lines the same way (to a fixed 320 pixels). Measured on the engine's
-// tests and the service benchmark's pictures: the same text from 0.75 to 0.85 (0.7
-// loses a letter and two spaces), and a fifth less time at 0.8.
+// tests and the service benchmark's pictures: the same text from 0.75 to 0.85 (at 0.7
+// a space moves by a letter, at 0.6 a letter is lost too), and a fifth less time at
+// 0.8.
 constexpr double kWidthSqueeze = 0.8;
 
 // The width of a crop scaled to the model's height, squeezed by `squeeze`.
