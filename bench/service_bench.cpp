@@ -1,7 +1,8 @@
 // The local recognition service and its engine, side by side with the tesseract command
 // (chi_sim+eng) on the same pictures, rendered at start:
 //   BM_Tesseract/<picture>        the tesseract command, one thread (OMP_THREAD_LIMIT=1)
-//   BM_Engine/<picture>           decoding and recognition in process, one thread
+//   BM_Engine/<picture>           decoding and recognition in process (a call alone reads
+//                                 its lines on the idle second core too)
 //   BM_Service/<picture>          the client's RecognizeText (accurate) against
 //                                 sorvanel-service with one worker: the whole road
 //   BM_ServiceThroughput/workers  two clients at once against 1 or 2 workers

@@ -100,6 +100,10 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
     // runtime's, the engine's work runs on its callers' threads, and the service's
     // workers are the parallelism.
     cv::setNumThreads(0);
+    // OpenCV makes the shared operators behind its matrix expressions (Mat::zeros and
+    // the like) on first use, with an unguarded check; make them here, on one thread,
+    // before callers on several threads use them at once.
+    const cv::Mat firstExpression = cv::Mat::zeros(1, 1, CV_8UC1);
     auto models = std::make_unique<Models>();
     models->detector = TextDetector::Load((dir / kDetectionModel).string(), error);
     if (!models->detector) return nullptr;
