@@ -26,6 +26,7 @@
 #include "client/text_recognition.h"
 #include "encoding/charset.h"
 #include "server/accepted_keys.h"
+#include "server/model_paths.h"
 #include "server/ocr_engine.h"
 #include "server/picture.h"
 #include "tests/server/engine_test_support.h"
@@ -138,7 +139,8 @@ void BM_Tesseract(benchmark::State& state) {
 }
 
 const OcrEngine* Engine() {
-  static const std::unique_ptr<OcrEngine> engine = OcrEngine::Load(SORVANEL_MODELS_DIR, nullptr);
+  static const std::unique_ptr<OcrEngine> engine =
+      OcrEngine::Load(sorvanel::server::kBuildModelsDir, nullptr);
   return engine.get();
 }
 
@@ -146,7 +148,7 @@ void BM_Engine(benchmark::State& state) {
   const BenchPicture& picture = Pictures()[state.range(0)];
   state.SetLabel(picture.name);
   if (Engine() == nullptr) return state.SkipWithError("the models did not load");
-  const std::string bytes = sorvanel::test::ReadFile(picture.path);
+  const std::string bytes = sorvanel::engine_test::ReadBytes(picture.path);
   std::string output;
   for (auto _ : state) {
     const auto decoded = sorvanel::server::DecodePicture(bytes);

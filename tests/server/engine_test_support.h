@@ -23,7 +23,8 @@ std::filesystem::path Render(const std::filesystem::path& dir, const std::string
                              const std::vector<std::string>& options = {});
 
 std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
+// Writes `bytes` to `path`, replacing it; whether it worked.
+bool WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 
 // The lines' texts joined by "\n".
 std::string EngineText(const std::vector<server::RecognizedLine>& lines);

@@ -18,6 +18,7 @@
 #include "client/text_extraction.h"
 #include "json/json_object.h"
 #include "server/accepted_keys.h"
+#include "tests/server/engine_test_support.h"
 #include "tests/server/service_process.h"
 #include "tests/server/test_pictures.h"
 
@@ -84,7 +85,7 @@ class ServiceFixture : public ::testing::Test {
   // A file holding `bytes`.
   std::string File(const std::string& name, const std::string& bytes) {
     const std::string path = folder_.File(name);
-    EXPECT_TRUE(WriteFile(path, bytes));
+    EXPECT_TRUE(engine_test::WriteBytes(path, bytes));
     return path;
   }
 

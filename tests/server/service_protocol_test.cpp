@@ -16,6 +16,7 @@
 #include "client/other_recognitions.h"
 #include "client/text_recognition.h"
 #include "server/access_tokens.h"
+#include "server/model_paths.h"
 #include "server/state_folder.h"
 #include "tests/server/service_fixture.h"
 
@@ -125,8 +126,8 @@ TEST_F(ServiceProtocolTest, EachRecognitionWithAndWithoutProbability) {
   }
   for (const char* path : {"general_basic", "accurate_basic", "general_enhanced", "webimage"}) {
     EXPECT_TRUE(service->WaitForOutput(
-        std::string("POST /rest/2.0/ocr/v1/") + path +
-        " status=200 result=ok picture=" + std::to_string(ReadFile(picture).size()) + " ms="))
+        std::string("POST /rest/2.0/ocr/v1/") + path + " status=200 result=ok picture=" +
+        std::to_string(engine_test::ReadBytes(picture).size()) + " ms="))
         << path << "\n"
         << service->ErrorOutput();
   }
@@ -141,7 +142,8 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
   const std::string hello = Picture("hello.png", "Hello world");
   const Text token = DemoToken();
   ASSERT_FALSE(token.empty()) << service->ErrorOutput();
-  const std::string secret = ReadFile(service->stateDir() + "/" + server::kTokenSecretFileName);
+  const std::string secret =
+      engine_test::ReadBytes(service->stateDir() + "/" + server::kTokenSecretFileName);
   ASSERT_EQ(secret.size(), server::kTokenSecretBytes);
   const auto now = std::chrono::system_clock::now();
   const Text expired(server::AccessTokens(secret).Issue(server::kDemoApiKey, now - 31 * 24h));
@@ -150,7 +152,7 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
   std::string forged = token.str();
   forged.back() = forged.back() == '0' ? '1' : '0';
 
-  const std::string helloBytes = ReadFile(hello);
+  const std::string helloBytes = engine_test::ReadBytes(hello);
   std::mt19937 random(5);
   std::string noise(13 * 1024 * 1024, '\0');  // Base64 of it is a body over 16 MB
   for (char& c : noise) c = static_cast<char>(random());
@@ -240,8 +242,8 @@ TEST_F(ServiceProtocolTest, RestartReusesCertificateAndSecret) {
   const Text token = DemoToken();
   ASSERT_FALSE(token.empty());
   const std::string folder = service->stateDir();
-  const std::string certificate = ReadFile(folder + "/cert.pem");
-  const std::string secret = ReadFile(folder + "/" + server::kTokenSecretFileName);
+  const std::string certificate = engine_test::ReadBytes(folder + "/cert.pem");
+  const std::string secret = engine_test::ReadBytes(folder + "/" + server::kTokenSecretFileName);
   EXPECT_EQ(Mode(folder), 0700u);
   EXPECT_EQ(Mode(folder + "/key.pem"), 0600u);
   EXPECT_EQ(Mode(folder + "/" + server::kTokenSecretFileName), 0600u);
@@ -249,8 +251,8 @@ TEST_F(ServiceProtocolTest, RestartReusesCertificateAndSecret) {
 
   service = Start();
   ASSERT_TRUE(service->listening());
-  EXPECT_EQ(ReadFile(folder + "/cert.pem"), certificate);
-  EXPECT_EQ(ReadFile(folder + "/" + server::kTokenSecretFileName), secret);
+  EXPECT_EQ(engine_test::ReadBytes(folder + "/cert.pem"), certificate);
+  EXPECT_EQ(engine_test::ReadBytes(folder + "/" + server::kTokenSecretFileName), secret);
   const std::string hello = Picture("hello.png", "Hello world");
   EXPECT_EQ(
       Squeezed(ExtractRecognizedText(RecognizeText(kStandardRecognition, token, hello)).str()),
@@ -339,7 +341,7 @@ TEST_F(ServiceProtocolTest, MissingModelFileFailsTheStart) {
     std::filesystem::create_directory(models);
     for (const char* file : kModelFiles) {
       if (std::string(file) != missing) {
-        std::filesystem::create_symlink(std::string(SORVANEL_MODELS_DIR) + "/" + file,
+        std::filesystem::create_symlink(std::string(server::kBuildModelsDir) + "/" + file,
                                         models + "/" + file);
       }
     }

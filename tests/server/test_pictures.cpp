@@ -3,8 +3,6 @@
 #include <zlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "tests/server/engine_test_support.h"
 
@@ -70,17 +68,6 @@ std::string PngHeaderBytes(int width, int height) {
   AppendChunk(png, "IHDR", Header(width, height));
   AppendChunk(png, "IEND", std::string());
   return png;
-}
-
-bool WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << bytes;
-  return static_cast<bool>(file);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 }  // namespace sorvanel::test

@@ -20,12 +20,6 @@ std::string PngBytes(int width, int height);
 // that reads, a picture that does not decode.
 std::string PngHeaderBytes(int width, int height);
 
-// Writes `bytes` to `path`, replacing it. False on failure.
-bool WriteFile(const std::string& path, const std::string& bytes);
-
-// The file's bytes; empty when it cannot be read.
-std::string ReadFile(const std::string& path);
-
 }  // namespace sorvanel::test
 
 #endif  // SORVANEL_TESTS_SERVER_TEST_PICTURES_H_
