@@ -25,18 +25,18 @@
 #include "client/text_extraction.h"
 #include "client/text_recognition.h"
 #include "encoding/charset.h"
-#include "server/accepted_keys.h"
-#include "server/model_paths.h"
-#include "server/ocr_engine.h"
-#include "server/picture.h"
-#include "tests/server/engine_test_support.h"
-#include "tests/server/service_process.h"
-#include "tests/server/test_pictures.h"
+#include "engine/model_paths.h"
+#include "engine/ocr_engine.h"
+#include "picture/picture.h"
+#include "service/accepted_keys.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/picture/test_pictures.h"
+#include "tests/service/service_process.h"
 
 namespace {
 
 using sorvanel::Text;
-using sorvanel::server::OcrEngine;
+using sorvanel::engine::OcrEngine;
 using sorvanel::test::ServiceProcess;
 using sorvanel::test::TemporaryFolder;
 
@@ -140,7 +140,7 @@ void BM_Tesseract(benchmark::State& state) {
 
 const OcrEngine* Engine() {
   static const std::unique_ptr<OcrEngine> engine =
-      OcrEngine::Load(sorvanel::server::kBuildModelsDir, nullptr);
+      OcrEngine::Load(sorvanel::engine::kBuildModelsDir, nullptr);
   return engine.get();
 }
 
@@ -148,13 +148,13 @@ void BM_Engine(benchmark::State& state) {
   const BenchPicture& picture = Pictures()[state.range(0)];
   state.SetLabel(picture.name);
   if (Engine() == nullptr) return state.SkipWithError("the models did not load");
-  const std::string bytes = sorvanel::engine_test::ReadBytes(picture.path);
+  const std::string bytes = sorvanel::test::ReadBytes(picture.path);
   std::string output;
   for (auto _ : state) {
-    const auto decoded = sorvanel::server::DecodePicture(bytes);
+    const auto decoded = sorvanel::DecodePicture(bytes);
     if (!decoded) return state.SkipWithError("the picture did not decode");
     output.clear();
-    for (const auto& line : Engine()->Recognize(*decoded, sorvanel::server::AccurateSettings())) {
+    for (const auto& line : Engine()->Recognize(*decoded, sorvanel::engine::AccurateSettings())) {
       output += line.text + "\n";
     }
   }
@@ -187,8 +187,8 @@ Text Connect(ServiceProcess& service) {
   config.host = service.host();
   config.caFile = service.caFile();
   sorvanel::SetServiceConfig(config);
-  return sorvanel::FetchAccessToken(sorvanel::server::kDemoApiKey,
-                                    sorvanel::server::kDemoSecretKey);
+  return sorvanel::FetchAccessToken(sorvanel::service::kDemoApiKey,
+                                    sorvanel::service::kDemoSecretKey);
 }
 
 void BM_Service(benchmark::State& state) {

@@ -24,33 +24,34 @@
 
 #include "encoding/base64.h"
 #include "fuzz/fuzz_input.h"
-#include "server/access_tokens.h"
-#include "server/form_body.h"
-#include "server/picture.h"
-#include "server/request_limits.h"
+#include "picture/picture.h"
+#include "service/access_tokens.h"
+#include "service/form_body.h"
+#include "service/request_limits.h"
 
 namespace sorvanel::fuzz {
 namespace {
 
-using server::AccessTokens;
-using server::TokenVerdict;
+using service::AccessTokens;
+using service::TokenVerdict;
 
 constexpr char kSecret[] = "fuzzing secret, 32 bytes long...";
 
 void CheckBase64(std::string_view text) {
   const ByteSet decoded = Base64Decode(text);
   if (decoded.empty()) return;
-  FUZZ_CHECK(server::Base64DecodedSize(text) == decoded.size());
+  FUZZ_CHECK(service::Base64DecodedSize(text) == decoded.size());
   FUZZ_CHECK(Base64Decode(Base64Encode(decoded).view()) == decoded);
 }
 
 void CheckPicture(std::string_view bytes) {
-  server::ReadPictureHeader(bytes);
-  server::PictureHeader header;
-  if (server::CheckPicture(bytes, &header)) return;
-  FUZZ_CHECK(header.width >= server::kMinPictureSide && header.width <= server::kMaxPictureSide);
-  FUZZ_CHECK(header.height >= server::kMinPictureSide && header.height <= server::kMaxPictureSide);
-  FUZZ_CHECK(static_cast<long long>(header.width) * header.height <= server::kMaxPicturePixels);
+  ReadPictureHeader(bytes);
+  PictureHeader header;
+  if (service::CheckPicture(bytes, &header)) return;
+  FUZZ_CHECK(header.width >= service::kMinPictureSide && header.width <= service::kMaxPictureSide);
+  FUZZ_CHECK(header.height >= service::kMinPictureSide &&
+             header.height <= service::kMaxPictureSide);
+  FUZZ_CHECK(static_cast<long long>(header.width) * header.height <= service::kMaxPicturePixels);
 }
 
 std::string Escaped(std::string_view text) {
@@ -66,19 +67,19 @@ std::string Escaped(std::string_view text) {
 }
 
 void CheckForm(std::string_view body, FuzzInput& input) {
-  if (const auto form = server::FormBody::Parse(body)) {
-    FUZZ_CHECK(form->size() <= server::kMaxFormFields);
+  if (const auto form = service::FormBody::Parse(body)) {
+    FUZZ_CHECK(form->size() <= service::kMaxFormFields);
   }
   std::vector<std::pair<std::string_view, std::string_view>> fields;
   std::string built;
-  while (!input.empty() && fields.size() < server::kMaxFormFields) {
+  while (!input.empty() && fields.size() < service::kMaxFormFields) {
     const std::string_view name = input.NextField();
     const std::string_view value = input.NextField();
     if (name.empty()) continue;  // an empty name is an empty piece
     fields.emplace_back(name, value);
     built += Escaped(name) + "=" + Escaped(value) + "&";
   }
-  const auto form = server::FormBody::Parse(built);
+  const auto form = service::FormBody::Parse(built);
   FUZZ_CHECK(form.has_value());
   FUZZ_CHECK(form->size() == fields.size());
   for (const auto& [name, value] : fields) {
@@ -105,11 +106,12 @@ void CheckTokens(std::string_view token, std::string_view apiKey) {
   FUZZ_CHECK(!issued.empty());
   const auto valid = tokens.Verify(issued, now);
   // The service issues tokens only for a key that is not empty.
-  const bool verifiable = !apiKey.empty() && issued.size() <= server::kMaxTokenLength;
+  const bool verifiable = !apiKey.empty() && issued.size() <= service::kMaxTokenLength;
   FUZZ_CHECK(valid.verdict == (verifiable ? TokenVerdict::kValid : TokenVerdict::kInvalid));
   if (valid.verdict != TokenVerdict::kValid) return;
   FUZZ_CHECK(valid.apiKey == apiKey);
-  FUZZ_CHECK(tokens.Verify(issued, now + server::kTokenLifetime).verdict == TokenVerdict::kExpired);
+  FUZZ_CHECK(tokens.Verify(issued, now + service::kTokenLifetime).verdict ==
+             TokenVerdict::kExpired);
   // One character changed, at a place taken from the input.
   std::string changed = issued;
   const std::size_t at =

@@ -24,7 +24,7 @@ if listening; then
   echo "run.sh: a service already listens on 127.0.0.1:$port; using it" >&2
 else
   mkdir -p "$state"
-  nohup "./$build/server/sorvanel-service" --listen "127.0.0.1:$port" \
+  nohup "./$build/service/sorvanel-service" --listen "127.0.0.1:$port" \
     >>"$state/service.log" 2>&1 </dev/null &
   service=$!
   # The models load in a second or two; the port opens once they have.

@@ -26,7 +26,8 @@ packages=(
   # drags (xdotool), screenshots (ImageMagick's import) and a font with Chinese glyphs
   qt6-base-dev libxcb1-dev xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
   fonts-wqy-microhei
-  # server/: HTTPS, picture decoding, pre- and post-processing, box enlargement;
+  # picture/, engine/, https/, service/: picture decoding, pre- and post-processing, box
+  # enlargement, HTTPS;
   # Tesseract is the benchmark's anchor, and pango-view renders the engine tests' pictures
   libcpp-httplib-dev libleptonica-dev libopencv-core-dev libopencv-imgproc-dev
   libpolyclipping-dev tesseract-ocr tesseract-ocr-chi-sim tesseract-ocr-eng pango1.0-tools

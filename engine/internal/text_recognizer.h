@@ -1,0 +1,84 @@
+// INTERNAL to engine/: reads the text of line crops with PP-OCRv4's CTC recogniser.
+//
+// Each crop is scaled to the model's height, and read a little narrower than that
+// makes it; the model gives, for each time step (a fixed number of input pixels along
+// the line), a probability for every class (blank, the dictionary's characters,
+// space). Greedy CTC decoding keeps each run's most probable class, drops blanks and
+// repeats, and remembers where each character sits along the line, so that word gaps
+// can be measured afterwards.
+#ifndef SORVANEL_ENGINE_INTERNAL_TEXT_RECOGNIZER_H_
+#define SORVANEL_ENGINE_INTERNAL_TEXT_RECOGNIZER_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/internal/onnx_runtime.h"
+
+// Declared only: the readings and their text need no OpenCV, so that code which only
+// handles readings (the engine's tests) builds without its headers.
+namespace cv {
+class Mat;
+}  // namespace cv
+
+namespace sorvanel::engine {
+
+struct RecognizedChar {
+  std::string utf8;
+  char32_t code = 0;
+  float score = 0;    // the class's probability at the run's first step
+  int firstStep = 0;  // the run of time steps that emitted it, both ends included
+  int lastStep = 0;
+};
+
+// A run of columns without ink in the middle band of the scaled line: the room between
+// two characters or words, in pixels of the crop scaled at its own proportions.
+struct InkGap {
+  int start = 0;  // first empty column
+  int end = 0;    // one past the last
+};
+
+struct LineReading {
+  std::vector<RecognizedChar> chars;
+  // Pixels of the crop scaled to the model's height at its own proportions per time
+  // step (the model reads it narrower), and that height.
+  double pixelsPerStep = 0;
+  int height = 0;
+  // The empty runs between the first and the last inked column, left to right, and
+  // the height of the band they were measured in.
+  std::vector<InkGap> gaps;
+  int bandHeight = 0;
+};
+
+class TextRecognizer {
+ public:
+  // Loads the recognition model and its dictionary (one character a line; the model's
+  // classes are blank, the dictionary, then space) and checks that they match.
+  // Neutral result: nullptr with a message naming the file in *error.
+  [[nodiscard]] static std::unique_ptr<TextRecognizer> Load(const std::string& modelPath,
+                                                            const std::string& dictionaryPath,
+                                                            std::string* error);
+
+  // The reading of each crop (8-bit RGB), in the crops' order. Crops of similar length
+  // share an inference. While `helperWanted` says so (it is asked before each
+  // inference, from either thread), a second thread reads some of the crops too;
+  // the readings are the same either way. Safe on any thread, concurrently. Neutral
+  // result: an empty reading for each crop whose inference failed. May throw
+  // cv::Exception.
+  std::vector<LineReading> Read(const std::vector<cv::Mat>& crops,
+                                const std::function<bool()>& helperWanted) const;
+
+ private:
+  TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes);
+  void ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
+                 std::vector<LineReading>* readings) const;
+
+  std::unique_ptr<OnnxModel> model_;
+  std::vector<std::string> classes_;  // UTF-8; classes_[0] is the blank
+  std::vector<char32_t> codes_;
+};
+
+}  // namespace sorvanel::engine
+
+#endif  // SORVANEL_ENGINE_INTERNAL_TEXT_RECOGNIZER_H_

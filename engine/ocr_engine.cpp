@@ -1,0 +1,219 @@
+#include "engine/ocr_engine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+#include <utility>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "engine/internal/direction_classifier.h"
+#include "engine/internal/line_crop.h"
+#include "engine/internal/reading_order.h"
+#include "engine/internal/text_detector.h"
+#include "engine/internal/text_recognizer.h"
+#include "engine/internal/word_spaces.h"
+
+namespace sorvanel::engine {
+namespace {
+
+constexpr char kDetectionModel[] = "ch_PP-OCRv4_det_infer.onnx";
+constexpr char kRecognitionModel[] = "ch_PP-OCRv4_rec_infer.onnx";
+constexpr char kDirectionModel[] = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
+constexpr char kDictionary[] = "ppocr_keys_v1.txt";
+
+// Lines whose characters score under this on average are mostly guesses (noise,
+// pictures, hatching): PP-OCR's drop_score.
+constexpr double kMinLineScore = 0.5;
+// The accurate endpoints read pictures up to 2000 pixels on the longest side: a
+// screenshot or a phone's page photo keeps its small text.
+constexpr int kAccurateMaxSide = 2000;
+// The fast endpoint reads at most 960 (PP-OCR's own default), a quarter of the pixels,
+// enough for text of ordinary size.
+constexpr int kFastMaxSide = 960;
+
+struct PlacedReading {
+  std::string text;
+  std::vector<float> scores;
+  LineBox box;
+  char32_t first = 0, last = 0;  // the text's first and last characters
+};
+
+double MeanScore(const LineReading& reading) {
+  if (reading.chars.empty()) return 0;
+  double sum = 0;
+  for (const RecognizedChar& c : reading.chars) sum += c.score;
+  return sum / reading.chars.size();
+}
+
+}  // namespace
+
+RecognitionSettings AccurateSettings() { return {kAccurateMaxSide, true}; }
+RecognitionSettings FastSettings() { return {kFastMaxSide, false}; }
+
+struct OcrEngine::Models {
+  std::unique_ptr<TextDetector> detector;
+  std::unique_ptr<DirectionClassifier> classifier;
+  std::unique_ptr<TextRecognizer> recognizer;
+  // Calls of Recognize in progress, and the processor's cores: a call alone on a
+  // machine of several cores reads its lines on two threads.
+  std::atomic<int> inFlight{0};
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+};
+
+namespace {
+
+// Counts a call of Recognize in progress for as long as it lives.
+class InFlight {
+ public:
+  explicit InFlight(std::atomic<int>* count) : count_(count) { count_->fetch_add(1); }
+  ~InFlight() { count_->fetch_sub(1); }
+  InFlight(const InFlight&) = delete;
+  InFlight& operator=(const InFlight&) = delete;
+
+ private:
+  std::atomic<int>* count_;
+};
+
+}  // namespace
+
+OcrEngine::OcrEngine(std::unique_ptr<Models> models) : models_(std::move(models)) {}
+OcrEngine::~OcrEngine() = default;
+
+std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::string* error) {
+  std::string scratch;
+  if (error == nullptr) error = &scratch;
+  const std::filesystem::path dir(modelsDir);
+  // A missing file is named plainly, before the runtime words it its own way.
+  for (const char* name : {kDetectionModel, kRecognitionModel, kDirectionModel, kDictionary}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(dir / name, ec)) {
+      *error = (dir / name).string() + ": no such file";
+      return nullptr;
+    }
+  }
+  try {
+    // OpenCV's own pool of workers is switched off, for the whole process: like the
+    // runtime's, the engine's work runs on its callers' threads, and the service's
+    // workers are the parallelism.
+    cv::setNumThreads(0);
+    // OpenCV makes the shared operators behind its matrix expressions (Mat::zeros and
+    // the like) on first use, with an unguarded check; make them here, on one thread,
+    // before callers on several threads use them at once.
+    const cv::Mat firstExpression = cv::Mat::zeros(1, 1, CV_8UC1);
+    auto models = std::make_unique<Models>();
+    models->detector = TextDetector::Load((dir / kDetectionModel).string(), error);
+    if (!models->detector) return nullptr;
+    models->classifier = DirectionClassifier::Load((dir / kDirectionModel).string(), error);
+    if (!models->classifier) return nullptr;
+    models->recognizer = TextRecognizer::Load((dir / kRecognitionModel).string(),
+                                              (dir / kDictionary).string(), error);
+    if (!models->recognizer) return nullptr;
+    return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(models)));
+  } catch (const std::exception& e) {
+    *error = modelsDir + ": " + e.what();
+    return nullptr;
+  }
+}
+
+std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
+                                                 const RecognitionSettings& settings) const {
+  std::vector<RecognizedLine> lines;
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
+    return lines;
+  }
+  const InFlight counted(&models_->inFlight);
+  // The recogniser takes a second thread only while this call is the only one: the
+  // service's workers are the parallelism when there are several calls, and a thread
+  // more per call would oversubscribe the cores.
+  Models& models = *models_;
+  const auto helperWanted = [&models] {
+    return models.cores >= 2 && models.inFlight.load(std::memory_order_relaxed) == 1;
+  };
+  try {
+    // The picture is only read.
+    const cv::Mat image(picture.height, picture.width, CV_8UC3,
+                        const_cast<std::uint8_t*>(picture.rgb.data()));
+    const std::vector<Quad> boxes = models_->detector->Detect(image, settings.maxSide);
+    if (boxes.empty()) return lines;
+    std::vector<cv::Mat> crops = CropLines(image, boxes);
+    // A line that the classifier finds upside down is read both ways, and the better
+    // reading stays: the classifier errs on short or symmetric lines ("}", "ISO").
+    std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
+    if (settings.classifyDirection) {
+      const std::vector<bool> upsideDown = models_->classifier->FindUpsideDown(crops);
+      for (size_t i = 0; i < boxes.size(); ++i) {
+        if (!upsideDown[i]) continue;
+        cv::Mat turnedCrop;
+        cv::rotate(crops[i], turnedCrop, cv::ROTATE_180);
+        crops.push_back(std::move(turnedCrop));
+        turned.push_back(i);
+      }
+    }
+    std::vector<LineReading> readings = models_->recognizer->Read(crops, helperWanted);
+    crops.clear();
+    for (size_t k = 0; k < turned.size(); ++k) {
+      LineReading& upright = readings[turned[k]];
+      LineReading& other = readings[boxes.size() + k];
+      if (MeanScore(other) > MeanScore(upright)) upright = std::move(other);
+    }
+    readings.resize(boxes.size());
+
+    std::vector<PlacedReading> placed;
+    for (size_t i = 0; i < readings.size(); ++i) {
+      if (readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
+      PlacedReading p;
+      for (const RecognizedChar& c : readings[i].chars) p.scores.push_back(c.score);
+      p.text = LineText(readings[i]);
+      p.first = readings[i].chars.front().code;
+      p.last = readings[i].chars.back().code;
+      const Quad& q = boxes[i];
+      p.box = {
+          std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+      placed.push_back(std::move(p));
+    }
+    std::vector<LineBox> placedBoxes;
+    for (const PlacedReading& p : placed) placedBoxes.push_back(p.box);
+    for (const std::vector<size_t>& visual : OrderLines(placedBoxes)) {
+      RecognizedLine line;
+      std::vector<float> scores;
+      LineBox hull = placed[visual.front()].box;
+      char32_t last = 0;
+      for (size_t index : visual) {
+        const PlacedReading& p = placed[index];
+        if (!line.text.empty()) line.text += JoinText(last, p.first);
+        line.text += p.text;
+        last = p.last;
+        scores.insert(scores.end(), p.scores.begin(), p.scores.end());
+        hull = {std::min(hull.left, p.box.left), std::min(hull.top, p.box.top),
+                std::max(hull.right, p.box.right), std::max(hull.bottom, p.box.bottom)};
+      }
+      double sum = 0, squares = 0;
+      float low = scores.front();
+      for (float s : scores) {
+        sum += s;
+        squares += static_cast<double>(s) * s;
+        low = std::min(low, s);
+      }
+      line.average = sum / scores.size();
+      line.variance = std::max(0.0, squares / scores.size() - line.average * line.average);
+      line.min = low;
+      line.left = static_cast<int>(std::floor(hull.left));
+      line.top = static_cast<int>(std::floor(hull.top));
+      line.right = static_cast<int>(std::ceil(hull.right));
+      line.bottom = static_cast<int>(std::ceil(hull.bottom));
+      lines.push_back(std::move(line));
+    }
+  } catch (const std::exception&) {
+    // cv::Exception from OpenCV, std::bad_alloc for a picture too large for memory.
+    return {};
+  }
+  return lines;
+}
+
+}  // namespace sorvanel::engine

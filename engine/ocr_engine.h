@@ -1,0 +1,81 @@
+// The recognition engine: a picture in, its lines of text out, in reading order.
+//
+// PP-OCRv4: a text detector (DB) finds the lines' boxes, an optional direction
+// classifier finds lines that are upside down, and a CTC recogniser reads each line.
+// The spaces between Latin words that the recogniser leaves out are put back from the
+// gaps in the line's ink; running Chinese text gets none. The three models are loaded
+// once; one engine serves any number of threads at once (each call runs on its
+// caller's thread with one intra-op thread of the runtime), so that memory does not
+// grow with the workers. A call that is the only one in progress, on a machine of two
+// or more cores, reads its lines on a second thread as well, until another call
+// starts.
+//
+// The engine knows nothing of HTTP, tokens or limits: the service checks a picture
+// before handing it over.
+#ifndef SORVANEL_ENGINE_OCR_ENGINE_H_
+#define SORVANEL_ENGINE_OCR_ENGINE_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+
+namespace sorvanel::engine {
+
+// How thoroughly a picture is read.
+struct RecognitionSettings {
+  // The picture is scaled down so that its longest side is at most this many pixels
+  // (small text is also read scaled up, within the same cap). Under 32, no lines.
+  int maxSide = 2000;
+  // Run the direction classifier on each line; a line it finds upside down is read
+  // both ways and the better reading kept.
+  bool classifyDirection = true;
+};
+
+// The settings of the accurate endpoints and of the fast one.
+RecognitionSettings AccurateSettings();
+RecognitionSettings FastSettings();
+
+struct RecognizedLine {
+  std::string text;  // UTF-8
+  // The recogniser's per-character scores over the line: mean, variance, minimum.
+  double average = 0;
+  double variance = 0;
+  double min = 0;
+  // The line's box in the picture's pixels (axis-aligned hull of the detected box).
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+class OcrEngine {
+ public:
+  // Loads the models from `modelsDir` (ch_PP-OCRv4_det_infer.onnx,
+  // ch_PP-OCRv4_rec_infer.onnx, ch_ppocr_mobile_v2.0_cls_infer.onnx, ppocr_keys_v1.txt).
+  // Switches OpenCV's worker pool off for the process (each call's work stays on its
+  // caller's thread). Neutral result: nullptr, with a message that names the missing
+  // or broken file in *error (error may be null).
+  static std::unique_ptr<OcrEngine> Load(const std::string& modelsDir, std::string* error);
+
+  ~OcrEngine();
+  OcrEngine(const OcrEngine&) = delete;
+  OcrEngine& operator=(const OcrEngine&) = delete;
+
+  // The picture's lines, top to bottom and left to right; a block of columns (a
+  // gutter at least a line high between lines on both sides) column by column. Boxes
+  // on one visual line less than two line heights apart are joined into one line, by a
+  // space between Latin neighbours and by nothing next to Chinese. Lines whose
+  // characters score under 0.5 on average are dropped. Safe on any thread,
+  // concurrently. Neutral result: no lines (also for an empty picture, a picture whose
+  // size disagrees with its bytes, or a failed inference).
+  std::vector<RecognizedLine> Recognize(const Picture& picture,
+                                        const RecognitionSettings& settings) const;
+
+ private:
+  struct Models;
+  explicit OcrEngine(std::unique_ptr<Models> models);
+  std::unique_ptr<Models> models_;
+};
+
+}  // namespace sorvanel::engine
+
+#endif  // SORVANEL_ENGINE_OCR_ENGINE_H_

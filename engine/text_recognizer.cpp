@@ -1,0 +1,234 @@
+#include "engine/internal/text_recognizer.h"
+
+#include "engine/internal/word_spaces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <numeric>
+#include <system_error>
+#include <thread>
+
+#include <opencv2/imgproc.hpp>
+
+namespace sorvanel::engine {
+namespace {
+
+// The model's input height, as trained.
+constexpr int kHeight = 48;
+// Input widths are rounded up to this: the model's time step is 8 input pixels, and a
+// width between two steps would be read as one more step of padding anyway.
+constexpr int kWidthMultiple = 8;
+// Crops share an inference while the batch's padded width, summed over its crops,
+// stays within kMaxBatchWidth pixels, and a crop joins a batch only when the batch's
+// first (shortest) crop is at least kMinBatchFill of its length. With one thread the
+// runtime's cost per line is lowest alone once a batch outgrows the processor's caches
+// (measured per line: 22 ms alone at 320 pixels, 31 ms in a batch of four, 130 against
+// 159 at 1440), while very short crops gain a little from sharing a call (4.5 against
+// 5.3 ms at 64 pixels). Padding is pure loss.
+constexpr int kMaxBatchWidth = 320;
+constexpr double kMinBatchFill = 0.8;
+// The model reads each crop this much narrower than its height alone would make it:
+// its cost grows with the input's width (about 0.1 ms per pixel with one thread), and
+// the crops' text fills 35 to 44 of the 48 pixels, so that a Latin letter still spans
+// two time steps and a Chinese character more than three. PP-OCR's own training
+// squeezes long lines the same way (to a fixed 320 pixels). Measured on the engine's
+// tests and the service benchmark's pictures: the same text from 0.75 to 0.85 (at 0.7
+// a space moves by a letter, at 0.6 a letter is lost too), and a fifth less time at
+// 0.8.
+constexpr double kWidthSqueeze = 0.8;
+
+// The width of a crop scaled to the model's height, squeezed by `squeeze`.
+int ScaledWidth(const cv::Mat& crop, double squeeze) {
+  const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
+  return std::max(1, static_cast<int>(std::ceil(kHeight * ratio * squeeze)));
+}
+
+// The code point of a UTF-8 character (its first, for longer texts); 0 for none.
+char32_t FirstCodePoint(const std::string& s) {
+  if (s.empty()) return 0;
+  const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  const char32_t lead = b(0);
+  if (lead < 0x80) return lead;
+  if ((lead >> 5) == 0x6 && s.size() >= 2) return ((lead & 0x1F) << 6) | (b(1) & 0x3F);
+  if ((lead >> 4) == 0xE && s.size() >= 3)
+    return ((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+  if ((lead >> 3) == 0x1E && s.size() >= 4) {
+    return ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+  return 0;
+}
+
+}  // namespace
+
+TextRecognizer::TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes)
+    : model_(std::move(model)), classes_(std::move(classes)) {
+  for (const std::string& c : classes_) codes_.push_back(FirstCodePoint(c));
+}
+
+std::unique_ptr<TextRecognizer> TextRecognizer::Load(const std::string& modelPath,
+                                                     const std::string& dictionaryPath,
+                                                     std::string* error) {
+  std::ifstream file(dictionaryPath, std::ios::binary);
+  if (!file) {
+    *error = dictionaryPath + ": cannot be read";
+    return nullptr;
+  }
+  std::vector<std::string> classes{std::string()};
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    classes.push_back(line);
+  }
+  classes.emplace_back(" ");
+  std::unique_ptr<OnnxModel> model = OnnxModel::Load(modelPath, error);
+  if (!model) return nullptr;
+  const std::vector<std::int64_t>& in = model->Inputs().front().shape;
+  const std::vector<std::int64_t>& out = model->Outputs().front().shape;
+  if (in.size() != 4 || in[1] != 3 || out.size() != 3) {
+    *error = modelPath + ": not a text recognition model (input N×3×48×W, output N×T×classes)";
+    return nullptr;
+  }
+  if (out[2] != static_cast<std::int64_t>(classes.size())) {
+    *error = dictionaryPath + ": " + std::to_string(classes.size() - 2) + " characters, but " +
+             modelPath + " has " + std::to_string(out[2]) + " classes (blank + characters + space)";
+    return nullptr;
+  }
+  return std::unique_ptr<TextRecognizer>(new TextRecognizer(std::move(model), std::move(classes)));
+}
+
+std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
+                                              const std::function<bool()>& helperWanted) const {
+  std::vector<LineReading> readings(crops.size());
+  // Scaled widths, shortest first, cut into batches of similar width.
+  std::vector<int> widths(crops.size());
+  for (size_t i = 0; i < crops.size(); ++i) widths[i] = ScaledWidth(crops[i], kWidthSqueeze);
+  std::vector<size_t> order(crops.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return widths[a] < widths[b]; });
+  std::vector<std::vector<size_t>> batches;
+  for (size_t first = 0; first < order.size();) {
+    std::vector<size_t> batch{order[first]};
+    size_t next = first + 1;
+    // Sorted by width, so the newest member is the batch's widest.
+    while (next < order.size() && (batch.size() + 1) * widths[order[next]] <= kMaxBatchWidth &&
+           widths[order[first]] >= kMinBatchFill * widths[order[next]]) {
+      batch.push_back(order[next++]);
+    }
+    batches.push_back(std::move(batch));
+    first = next;
+  }
+  // The widest batches first, so that the two threads end close together. Each batch
+  // writes only its own crops' readings.
+  std::atomic<size_t> taken{0};
+  auto readBatches = [&](bool helper) {
+    while (!helper || helperWanted()) {
+      const size_t k = taken.fetch_add(1);
+      if (k >= batches.size()) return;
+      ReadBatch(crops, batches[batches.size() - 1 - k], &readings);
+    }
+  };
+  std::exception_ptr helperFailure;
+  std::thread helper;
+  if (batches.size() > 1 && helperWanted()) {
+    try {
+      helper = std::thread([&] {
+        try {
+          readBatches(true);
+        } catch (...) {
+          helperFailure = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one reads them all.
+    }
+  }
+  try {
+    readBatches(false);
+  } catch (...) {
+    taken = batches.size();  // the helper stops after its current batch
+    if (helper.joinable()) helper.join();
+    throw;
+  }
+  if (helper.joinable()) helper.join();
+  if (helperFailure) std::rethrow_exception(helperFailure);
+  return readings;
+}
+
+void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
+                               std::vector<LineReading>* readings) const {
+  int batchWidth = kWidthMultiple;
+  // Each crop twice: squeezed for the model, and at its own proportions for the
+  // measures of its ink gaps, which word spaces compare with the ink's height.
+  std::vector<cv::Mat> scaled, upright;
+  std::vector<double> squeezes;  // squeezed width over upright width
+  for (size_t index : batch) {
+    const cv::Mat& crop = crops[index];
+    const int width = ScaledWidth(crop, kWidthSqueeze);
+    const int uprightWidth = ScaledWidth(crop, 1.0);
+    cv::Mat resized, proportional;
+    cv::resize(crop, resized, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
+    cv::resize(crop, proportional, cv::Size(uprightWidth, kHeight), 0, 0, cv::INTER_LINEAR);
+    scaled.push_back(resized);
+    upright.push_back(proportional);
+    squeezes.push_back(static_cast<double>(width) / uprightWidth);
+    batchWidth =
+        std::max(batchWidth, (width + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple);
+  }
+  const size_t plane = static_cast<size_t>(kHeight) * batchWidth;
+  // Zero, the normalised middle grey, pads each crop to the batch's width, as trained.
+  std::vector<float> input(batch.size() * 3 * plane, 0.f);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    float* out = input.data() + i * 3 * plane;
+    for (int y = 0; y < kHeight; ++y) {
+      const std::uint8_t* row = scaled[i].ptr<std::uint8_t>(y);
+      for (int x = 0; x < scaled[i].cols; ++x) {
+        for (int c = 0; c < 3; ++c) {  // B, G, R planes, to [-1, 1]
+          out[c * plane + static_cast<size_t>(y) * batchWidth + x] =
+              row[3 * x + (2 - c)] / 127.5f - 1.f;
+        }
+      }
+    }
+  }
+  const std::int64_t shape[4] = {static_cast<std::int64_t>(batch.size()), 3, kHeight, batchWidth};
+  std::optional<std::vector<FloatTensor>> outputs = model_->Run(input, shape, nullptr);
+  if (!outputs || outputs->empty()) return;
+  const FloatTensor& probabilities = outputs->front();
+  const size_t classCount = classes_.size();
+  if (probabilities.shape.size() != 3 ||
+      probabilities.shape[0] != static_cast<std::int64_t>(batch.size()) ||
+      probabilities.shape[2] != static_cast<std::int64_t>(classCount) ||
+      probabilities.shape[1] <= 0) {
+    return;
+  }
+  const size_t steps = static_cast<size_t>(probabilities.shape[1]);
+  const double pixelsPerStep = static_cast<double>(batchWidth) / steps;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    LineReading& reading = (*readings)[batch[i]];
+    // Steps and gaps in the pixels of the upright crop.
+    reading.pixelsPerStep = pixelsPerStep / squeezes[i];
+    reading.height = kHeight;
+    MeasureInkGaps(upright[i], &reading);
+    const float* line = probabilities.values.data() + i * steps * classCount;
+    size_t previous = 0;
+    for (size_t t = 0; t < steps; ++t) {
+      const float* step = line + t * classCount;
+      const size_t best = static_cast<size_t>(std::max_element(step, step + classCount) - step);
+      if (best != 0 && best == previous && !reading.chars.empty()) {
+        reading.chars.back().lastStep = static_cast<int>(t);
+      } else if (best != 0) {
+        RecognizedChar c;
+        c.utf8 = classes_[best];
+        c.code = codes_[best];
+        c.score = step[best];
+        c.firstStep = c.lastStep = static_cast<int>(t);
+        reading.chars.push_back(std::move(c));
+      }
+      previous = best;
+    }
+  }
+}
+
+}  // namespace sorvanel::engine

@@ -1,0 +1,101 @@
+// The service's HTTPS front: TLS connections on a bounded set of threads, each request
+// read within the limits of connection_limits.h and handed whole to one handler, whose
+// reply goes back on the same connection. cpp-httplib parses the requests and writes
+// the replies; the sockets, TLS, the time limits and the connection threads are ours,
+// so that every read is bounded in time and in size (see https_server.cpp).
+//
+// The handler knows nothing of HTTP libraries: it gets an HttpsRequest and returns an
+// HttpsReply. A request that cannot be read in full reaches it with a problem set, so
+// that the handler words every refusal, even those of the transport.
+//
+// Threads: Start spawns one thread that accepts and `connectionThreads` that serve
+// connections; the handler and the logger run on the latter, several at once, and must
+// be safe for that. Stop and the destructor must not be called from them.
+// REQUIRES: SIGPIPE is ignored in the process (a client that goes away while its reply
+// is written would otherwise end it).
+#ifndef SORVANEL_HTTPS_HTTPS_SERVER_H_
+#define SORVANEL_HTTPS_HTTPS_SERVER_H_
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "https/connection_limits.h"
+#include "https/exchange_record.h"
+
+namespace sorvanel::https {
+
+enum class RequestProblem {
+  kNone,
+  kBodyTooLarge,  // the body is (or says it is) over maxBodyBytes; it was not kept
+  kMalformed,     // HTTP that cannot be read: a broken head or body, an unknown method
+};
+
+struct HttpsRequest {
+  std::string method;         // "POST", "GET", ...
+  std::string path;           // decoded, without the query
+  std::string query;          // the raw text after "?", empty when none
+  std::string body;           // empty unless problem is kNone
+  std::string clientAddress;  // the peer's IP address
+  RequestProblem problem = RequestProblem::kNone;
+};
+
+struct HttpsReply {
+  int status = 200;
+  std::string contentType = "application/json; charset=utf-8";
+  std::string body;
+  // For the request log only.
+  std::string result;
+  std::size_t pictureBytes = 0;
+};
+
+using HttpsHandler = std::function<HttpsReply(const HttpsRequest&)>;
+using ExchangeLogger = std::function<void(const ExchangeRecord&)>;
+
+struct HttpsServerSettings {
+  std::string host = "127.0.0.1";  // an IP address or a name that resolves to one
+  int port = 8443;                 // 0: any free port (see HttpsServer::port)
+  std::string certFile;            // PEM certificate chain
+  std::string keyFile;             // PEM private key
+  // Connections served at once; each holds one thread while open.
+  int connectionThreads = 16;
+  // Accepted connections waiting for a thread; further ones are closed at once.
+  std::size_t pendingConnections = 64;
+  // The largest body read; a longer one reaches the handler as kBodyTooLarge. The
+  // default suits small forms; a server of larger uploads sets its own.
+  std::size_t maxBodyBytes = 1024 * 1024;
+};
+
+class HttpsServer {
+ public:
+  // Loads the certificate and key, binds, listens and starts the threads.
+  // Neutral result: nullptr, with a one-line message in *error (unreadable certificate
+  // or key, a key that does not match, an address that cannot be resolved or bound).
+  [[nodiscard]] static std::unique_ptr<HttpsServer> Start(const HttpsServerSettings& settings,
+                                                          HttpsHandler handler,
+                                                          ExchangeLogger logger,
+                                                          std::string* error);
+
+  // Stop().
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  // The port listened on (the one picked when the settings said 0).
+  int port() const;
+
+  // Stops accepting and closes the connections that wait for a thread or sit idle
+  // between requests; a request under way is read, handled and answered (with
+  // "Connection: close"). Returns when every thread has ended. Idempotent.
+  void Stop();
+
+ private:
+  struct Impl;
+  explicit HttpsServer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace sorvanel::https
+
+#endif  // SORVANEL_HTTPS_HTTPS_SERVER_H_

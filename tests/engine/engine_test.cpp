@@ -1,0 +1,309 @@
+// The recognition engine on pictures rendered at test time (pango-view, ImageMagick's
+// convert), with the real models of the build: character error rates per picture,
+// spaces between English words, reading order, picture decoding, load errors.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/internal/word_spaces.h"
+#include "engine/model_paths.h"
+#include "engine/ocr_engine.h"
+#include "picture/picture.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/picture/test_pictures.h"
+
+namespace sorvanel::engine {
+namespace {
+
+using engine_test::CharacterErrorRate;
+using engine_test::EngineText;
+using engine_test::Normalized;
+using engine_test::SpaceErrors;
+using test::ReadBytes;
+using test::WriteBytes;
+
+namespace fs = std::filesystem;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ =
+        new fs::path(fs::temp_directory_path() / ("sorvanel_engine_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    std::string error;
+    engine_ = OcrEngine::Load(kBuildModelsDir, &error).release();
+    ASSERT_NE(engine_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    engine_ = nullptr;
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  // Renders `text` with pango-view (extra options such as colours in `options`) into
+  // <name>.png in the test's folder and returns the picture's path.
+  static fs::path Render(const std::string& name, const std::string& font, const std::string& text,
+                         const std::vector<std::string>& options = {}) {
+    fs::path picture = test::Render(*dir_, name, font, text, options);
+    EXPECT_FALSE(picture.empty()) << "pango-view failed for " << name;
+    return picture;
+  }
+
+  static Picture Decode(const fs::path& path) {
+    std::optional<Picture> picture = DecodePicture(ReadBytes(path));
+    EXPECT_TRUE(picture.has_value()) << path;
+    return picture.value_or(Picture{});
+  }
+
+  static fs::path* dir_;
+  static OcrEngine* engine_;
+};
+
+fs::path* EngineTest::dir_ = nullptr;
+OcrEngine* EngineTest::engine_ = nullptr;
+
+// Each picture's text and the most its reading may be off by (Levenshtein distance
+// over code points, divided by the text's length). The bounds leave room for a
+// character or two against the rates measured (see the report of the engine's tuning:
+// 0 on all of these but the mixed line, 0.018, whose "5日 发货" loses its space, as
+// Chinese is never given spaces).
+TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
+  struct Case {
+    const char* name;
+    const char* font;
+    const char* text;
+    std::vector<std::string> options;
+    double maxErrorRate;
+    bool english;  // checked for its spaces too
+  };
+  const Case cases[] = {
+      {"chinese_lines",
+       "WenQuanYi Micro Hei 16",
+       "今天天气很好，我们去公园散步吧。\n会议将于下午三点在二楼会议室举行。\n请各部门负责人提前准"
+       "备好工作汇报。",
+       {},
+       0.03,
+       false},
+      {"english_lines",
+       "DejaVu Sans 14",
+       "Payment by bank transfer is due within 30 days.\nPlease quote the invoice number on every "
+       "payment.\nThe quick brown fox jumps over the lazy dog.",
+       {},
+       0.02,
+       true},
+      {"english_serif",
+       "DejaVu Serif 12",
+       "Our office will be closed on Monday for the public holiday.\nOrders placed after 3 pm will "
+       "ship the next working day.",
+       {},
+       0.02,
+       true},
+      {"mixed_lines",
+       "WenQuanYi Micro Hei 15",
+       "订单号 A1234 已于 2024年3月5日 发货。\n请使用 Chrome 或 Firefox 浏览器登录系统。",
+       {},
+       0.05,
+       false},
+      // 9.5 points at 96 dots per inch: the 12 to 13 pixels of a desktop's labels.
+      {"small_ui_text",
+       "DejaVu Sans 9.5",
+       "File  Edit  View  Help\nSave changes before closing?\nCancel    Save    Don't Save",
+       {},
+       0.04,
+       true},
+      {"light_on_dark_bar",
+       "WenQuanYi Micro Hei 16",
+       "系统通知：Backup completed",
+       {"--background=#202830", "--foreground=#f0f0f0"},
+       0.05,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Picture picture = Decode(Render(c.name, c.font, c.text, c.options));
+    const std::string read =
+        Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
+    const std::string expected = Normalized(c.text);
+    EXPECT_LE(CharacterErrorRate(expected, read), c.maxErrorRate) << read;
+    if (c.english) {
+      EXPECT_EQ(SpaceErrors(expected, read), 0) << read;
+    }
+  }
+}
+
+// Several lines in two columns with a wide gutter: the left column top to bottom, then
+// the right one; the title above both comes first.
+TEST_F(EngineTest, ReadsColumnsOneAfterTheOther) {
+  const fs::path left = Render("column_left", "DejaVu Sans 13",
+                               "Left column one\nLeft column two\nLeft column three");
+  const fs::path right = Render("column_right", "DejaVu Sans 13",
+                                "Right column one\nRight column two\nRight column three");
+  const fs::path title = Render("column_title", "DejaVu Sans 16", "Two Column Title");
+  const fs::path both = *dir_ / "two_columns.png";
+  ASSERT_TRUE(test::Run({"convert", left.string(), "(", "-size", "80x10", "xc:white", ")",
+                         right.string(), "+append", "-background", "white", "-gravity", "center",
+                         title.string(), "+swap", "-append", both.string()}));
+  const std::vector<RecognizedLine> lines = engine_->Recognize(Decode(both), AccurateSettings());
+  std::vector<std::string> texts;
+  for (const RecognizedLine& line : lines) texts.push_back(line.text);
+  const std::vector<std::string> expected = {
+      "Two Column Title", "Left column one",  "Left column two",   "Left column three",
+      "Right column one", "Right column two", "Right column three"};
+  EXPECT_EQ(texts, expected);
+  for (const RecognizedLine& line : lines) {
+    EXPECT_GT(line.average, 0.5) << line.text;
+    EXPECT_LE(line.min, line.average) << line.text;
+    EXPECT_GE(line.variance, 0) << line.text;
+    EXPECT_LT(line.left, line.right) << line.text;
+    EXPECT_LT(line.top, line.bottom) << line.text;
+  }
+}
+
+// Boxes of one visual line, far enough apart for the detector to split them, are
+// joined: by a space between Latin words, by nothing between Chinese ones. Farther
+// apart (more than two line heights) they are cells of a row, each a line. Inside one
+// box, Chinese words two typed spaces apart (a menu) keep one; running Chinese text
+// gets none.
+TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
+  struct Case {
+    const char* name;
+    const char* font;
+    const char* text;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"latin_pieces", "DejaVu Sans 14", "Name:    Alice    Smith", {"Name: Alice Smith"}},
+      {"chinese_pieces", "WenQuanYi Micro Hei 16", "姓名：    张伟    先生", {"姓名：张伟先生"}},
+      {"latin_cells", "DejaVu Sans 14", "Name:        Alice Smith", {"Name:", "Alice Smith"}},
+      {"chinese_menu", "WenQuanYi Micro Hei 16", "设置  网络  帮助", {"设置 网络 帮助"}},
+      {"chinese_running",
+       "WenQuanYi Micro Hei 16",
+       "会议将于下午三点在二楼会议室举行。",
+       {"会议将于下午三点在二楼会议室举行。"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> texts;
+    for (const RecognizedLine& line :
+         engine_->Recognize(Decode(Render(c.name, c.font, c.text)), AccurateSettings())) {
+      texts.push_back(line.text);
+    }
+    EXPECT_EQ(texts, c.expected);
+  }
+}
+
+// An upside-down line is turned by the accurate settings (direction classifier) and
+// read; the fast settings read a smaller copy of the picture.
+TEST_F(EngineTest, TurnsUpsideDownLinesAndReadsFast) {
+  const fs::path upright = Render("upright", "DejaVu Sans 14", "Please quote the invoice number.");
+  const fs::path turned = *dir_ / "turned.png";
+  ASSERT_TRUE(test::Run({"convert", upright.string(), "-rotate", "180", turned.string()}));
+  const std::string expected = "Please quote the invoice number.";
+  EXPECT_EQ(EngineText(engine_->Recognize(Decode(turned), AccurateSettings())), expected);
+  EXPECT_EQ(EngineText(engine_->Recognize(Decode(upright), FastSettings())), expected);
+  EXPECT_LT(FastSettings().maxSide, AccurateSettings().maxSide);
+  EXPECT_FALSE(FastSettings().classifyDirection);
+}
+
+TEST_F(EngineTest, AnEmptyOrBlankPictureHasNoLines) {
+  EXPECT_TRUE(engine_->Recognize(Picture{}, AccurateSettings()).empty());
+  Picture blank{64, 48, std::vector<std::uint8_t>(64 * 48 * 3, 255)};
+  EXPECT_TRUE(engine_->Recognize(blank, AccurateSettings()).empty());
+  Picture inconsistent{64, 48, std::vector<std::uint8_t>(10, 255)};  // too few bytes
+  EXPECT_TRUE(engine_->Recognize(inconsistent, AccurateSettings()).empty());
+  Picture onePixel{1, 1, {0, 0, 0}};
+  EXPECT_TRUE(engine_->Recognize(onePixel, AccurateSettings()).empty());
+}
+
+// The spaces of a reading built by hand: four characters four steps apart in a band of
+// 40 pixels, with one ink gap (of `gap` pixels) between the second and the third, and
+// none between the others. Between Chinese characters only a typed double space (more
+// than half the band) is a space; the recogniser's own spaces in a row make one.
+TEST(WordSpacesTest, SpacesBetweenChineseCharactersAndRecognisedSpaces) {
+  constexpr double kPixelsPerStep = 8;
+  constexpr int kBand = 40;
+  struct Case {
+    const char* name;
+    std::vector<std::string> chars;
+    int gap;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"menu double space", {"设", "置", "网", "络"}, 26, "设置 网络"},
+      {"typed single space", {"设", "置", "网", "络"}, 16, "设置网络"},
+      {"running text", {"设", "置", "网", "络"}, 10, "设置网络"},
+      {"two recognised spaces", {"a", " ", " ", "b"}, 0, "a b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineReading reading;
+    reading.pixelsPerStep = kPixelsPerStep;
+    reading.height = 48;
+    reading.bandHeight = kBand;
+    for (size_t i = 0; i < c.chars.size(); ++i) {
+      RecognizedChar rc;
+      rc.utf8 = c.chars[i];
+      // The first code point of one to three bytes of UTF-8.
+      const auto* u = reinterpret_cast<const unsigned char*>(rc.utf8.data());
+      rc.code = u[0] < 0x80 ? u[0] : ((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F);
+      rc.score = 0.9f;
+      rc.firstStep = rc.lastStep = static_cast<int>(4 * i + 2);
+      reading.chars.push_back(rc);
+    }
+    // Between the centres of the second character (52 pixels) and the third (84).
+    if (c.gap > 0) reading.gaps.push_back({68 - c.gap / 2, 68 + (c.gap + 1) / 2});
+    EXPECT_EQ(LineText(reading), c.expected);
+  }
+}
+
+// A folder that lacks one of the four files, or holds a broken one, loads no engine,
+// and the message names the file.
+TEST(EngineLoadTest, AMissingOrBrokenFileIsNamed) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("sorvanel_models_" + std::to_string(::getpid()));
+  const char* files[] = {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx",
+                         "ch_ppocr_mobile_v2.0_cls_infer.onnx", "ppocr_keys_v1.txt"};
+  for (const char* missing : files) {
+    SCOPED_TRACE(missing);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const char* file : files) {
+      if (file != missing) fs::create_symlink(fs::path(kBuildModelsDir) / file, dir / file);
+    }
+    std::string error;
+    EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+  }
+  for (const char* broken : {"ch_PP-OCRv4_det_infer.onnx", "ch_PP-OCRv4_rec_infer.onnx"}) {
+    SCOPED_TRACE(broken);
+    fs::remove(dir / broken);
+    WriteBytes(dir / broken, "not a model");
+    fs::remove(dir / "ppocr_keys_v1.txt");
+    fs::create_symlink(fs::path(kBuildModelsDir) / "ppocr_keys_v1.txt", dir / "ppocr_keys_v1.txt");
+    std::string error;
+    EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+    EXPECT_NE(error.find(broken), std::string::npos) << error;
+    fs::remove(dir / broken);
+    fs::create_symlink(fs::path(kBuildModelsDir) / broken, dir / broken);
+  }
+  // A dictionary that does not match the recogniser's classes.
+  fs::remove(dir / "ppocr_keys_v1.txt");
+  WriteBytes(dir / "ppocr_keys_v1.txt", "a\nb\nc\n");
+  std::string error;
+  EXPECT_EQ(OcrEngine::Load(dir.string(), &error), nullptr);
+  EXPECT_NE(error.find("ppocr_keys_v1.txt"), std::string::npos) << error;
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace sorvanel::engine

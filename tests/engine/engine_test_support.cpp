@@ -1,0 +1,119 @@
+#include "tests/engine/engine_test_support.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <utility>
+
+// LeakSanitizer's suppressions for the engine's test programs (read by the sanitizer
+// build at exit; unused elsewhere): ONNX Runtime, a prebuilt library without the
+// sanitizer's instrumentation, keeps one allocation of its own (14 bytes) from its
+// first session to the process's end, whatever the engine releases.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }
+
+namespace sorvanel::engine_test {
+namespace {
+
+std::u32string CodePoints(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char lead = static_cast<unsigned char>(s[i]);
+    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
+    char32_t c = length == 1   ? lead
+                 : length == 2 ? lead & 0x1F
+                 : length == 3 ? lead & 0x0F
+                               : lead & 0x07;
+    for (int k = 1; k < length && i + k < s.size(); ++k)
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+// The Levenshtein table of a and b: d[i][j] is the distance of their prefixes.
+std::vector<std::vector<int>> DistanceTable(const std::u32string& a, const std::u32string& b) {
+  std::vector<std::vector<int>> d(a.size() + 1, std::vector<int>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = static_cast<int>(i);
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = static_cast<int>(j);
+  for (size_t i = 1; i <= a.size(); ++i) {
+    for (size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+    }
+  }
+  return d;
+}
+
+// The characters other than spaces, and the indices (into those) of the characters
+// that a space follows on the same line.
+std::pair<std::u32string, std::set<size_t>> SplitSpaces(const std::string& text) {
+  std::u32string chars;
+  std::set<size_t> spaceAfter;
+  for (char32_t c : CodePoints(text)) {
+    if (c == U' ') {
+      if (!chars.empty() && chars.back() != U'\n') spaceAfter.insert(chars.size() - 1);
+    } else {
+      chars.push_back(c);
+    }
+  }
+  return {chars, spaceAfter};
+}
+
+}  // namespace
+
+std::string EngineText(const std::vector<engine::RecognizedLine>& lines) {
+  std::string text;
+  for (const engine::RecognizedLine& line : lines) text += (text.empty() ? "" : "\n") + line.text;
+  return text;
+}
+
+std::string Normalized(const std::string& text) {
+  std::istringstream in(text);
+  std::string out;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string joined;
+    for (std::string word; words >> word;) joined += (joined.empty() ? "" : " ") + word;
+    if (!joined.empty()) out += (out.empty() ? "" : "\n") + joined;
+  }
+  return out;
+}
+
+double CharacterErrorRate(const std::string& expected, const std::string& read) {
+  const std::u32string a = CodePoints(expected), b = CodePoints(read);
+  if (a.empty()) return b.empty() ? 0 : 1;
+  return static_cast<double>(DistanceTable(a, b)[a.size()][b.size()]) / a.size();
+}
+
+int SpaceErrors(const std::string& expected, const std::string& read) {
+  const auto [a, aSpaces] = SplitSpaces(expected);
+  const auto [b, bSpaces] = SplitSpaces(read);
+  const std::vector<std::vector<int>> d = DistanceTable(a, b);
+  // The pairs of equal characters on one optimal alignment, from the end.
+  std::vector<std::pair<size_t, size_t>> matched;
+  for (size_t i = a.size(), j = b.size(); i > 0 && j > 0;) {
+    if (d[i][j] == d[i - 1][j - 1] + (a[i - 1] != b[j - 1])) {
+      if (a[i - 1] == b[j - 1]) matched.emplace_back(i - 1, j - 1);
+      --i;
+      --j;
+    } else if (d[i][j] == d[i - 1][j] + 1) {
+      --i;
+    } else {
+      --j;
+    }
+  }
+  std::reverse(matched.begin(), matched.end());
+  int errors = 0;
+  for (size_t k = 1; k < matched.size(); ++k) {
+    const auto [i, j] = matched[k - 1];
+    const auto [i2, j2] = matched[k];
+    if (i2 != i + 1 || j2 != j + 1 || a[i] == U'\n' || a[i2] == U'\n') continue;
+    errors += aSpaces.count(i) != bSpaces.count(j);
+  }
+  return errors;
+}
+
+}  // namespace sorvanel::engine_test
