@@ -1,10 +1,10 @@
 #include "client/service_session.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <string>
 
 #include "client/service_defaults.h"
+#include "encoding/state_folder_path.h"
 #include "web/web_settings.h"
 
 namespace sorvanel {
@@ -34,13 +34,9 @@ void SetFrom(const ServiceConfig& config) {
 }  // namespace
 
 std::string LocalServiceCertificateFile() {
-  const char* stateHome = std::getenv("XDG_STATE_HOME");
-  if (stateHome != nullptr && stateHome[0] == '/') {
-    return std::string(stateHome) + "/sorvanel/cert.pem";
-  }
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') return {};
-  return std::string(home) + "/.local/state/sorvanel/cert.pem";
+  const std::string folder = DefaultStateFolder();
+  if (folder.empty()) return {};
+  return folder + "/" + kCertificateFileName;
 }
 
 std::string TrustedServiceCaFile(const ServiceConfig& config) {

@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/input_tensor.h"
+
 namespace sorvanel::engine {
 namespace {
 
@@ -38,14 +40,14 @@ std::unique_ptr<DirectionClassifier> DirectionClassifier::Load(const std::string
 std::vector<bool> DirectionClassifier::FindUpsideDown(const std::vector<cv::Mat>& crops) const {
   std::vector<bool> upsideDown(crops.size(), false);
   const size_t plane = static_cast<size_t>(kHeight) * kWidth;
+  const Normalization normalization = SymmetricNormalization();
   for (size_t first = 0; first < crops.size(); first += kBatch) {
     const size_t count = std::min(kBatch, crops.size() - first);
     // Zero is the normalised middle grey that the model was trained to see as padding.
     std::vector<float> input(count * 3 * plane, 0.f);
     for (size_t i = 0; i < count; ++i) {
       const cv::Mat& crop = crops[first + i];
-      const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
-      const int scaledWidth = std::max(1, static_cast<int>(std::ceil(kHeight * ratio)));
+      const int scaledWidth = WidthAtHeight(crop, kHeight);
       cv::Mat window;
       if (scaledWidth > kWidth) {
         // Only the middle window is scaled: the same pixels as scaling the whole line.
@@ -56,16 +58,7 @@ std::vector<bool> DirectionClassifier::FindUpsideDown(const std::vector<cv::Mat>
       } else {
         cv::resize(crop, window, cv::Size(scaledWidth, kHeight), 0, 0, cv::INTER_LINEAR);
       }
-      float* out = input.data() + i * 3 * plane;
-      for (int y = 0; y < kHeight; ++y) {
-        const std::uint8_t* row = window.ptr<std::uint8_t>(y);
-        for (int x = 0; x < window.cols; ++x) {
-          for (int c = 0; c < 3; ++c) {  // B, G, R planes, to [-1, 1]
-            out[c * plane + static_cast<size_t>(y) * kWidth + x] =
-                row[3 * x + (2 - c)] / 127.5f - 1.f;
-          }
-        }
-      }
+      WritePlanes(window, normalization, kWidth, input.data() + i * 3 * plane);
     }
     const std::int64_t shape[4] = {static_cast<std::int64_t>(count), 3, kHeight, kWidth};
     std::optional<std::vector<FloatTensor>> outputs = model_->Run(input, shape, nullptr);

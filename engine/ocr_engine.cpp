@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -11,11 +12,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/internal/direction_classifier.h"
+#include "engine/internal/line_assembly.h"
 #include "engine/internal/line_crop.h"
 #include "engine/internal/reading_order.h"
 #include "engine/internal/text_detector.h"
 #include "engine/internal/text_recognizer.h"
-#include "engine/internal/word_spaces.h"
 
 namespace sorvanel::engine {
 namespace {
@@ -34,20 +35,6 @@ constexpr int kAccurateMaxSide = 2000;
 // The fast endpoint reads at most 960 (PP-OCR's own default), a quarter of the pixels,
 // enough for text of ordinary size.
 constexpr int kFastMaxSide = 960;
-
-struct PlacedReading {
-  std::string text;
-  std::vector<float> scores;
-  LineBox box;
-  char32_t first = 0, last = 0;  // the text's first and last characters
-};
-
-double MeanScore(const LineReading& reading) {
-  if (reading.chars.empty()) return 0;
-  double sum = 0;
-  for (const RecognizedChar& c : reading.chars) sum += c.score;
-  return sum / reading.chars.size();
-}
 
 }  // namespace
 
@@ -77,6 +64,41 @@ class InFlight {
  private:
   std::atomic<int>* count_;
 };
+
+LineBox Hull(const Quad& q) {
+  return {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
+          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+}
+
+// The reading of each box, in the boxes' order. A line that the classifier finds upside
+// down is read both ways, and the better reading stays: the classifier errs on short
+// or symmetric lines ("}", "ISO").
+// `classifier` is null when no line is to be classified.
+std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>& boxes,
+                                   const DirectionClassifier* classifier,
+                                   const TextRecognizer& recognizer,
+                                   const std::function<bool()>& helperWanted) {
+  std::vector<cv::Mat> crops = CropLines(image, boxes);
+  std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
+  if (classifier != nullptr) {
+    const std::vector<bool> upsideDown = classifier->FindUpsideDown(crops);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      if (!upsideDown[i]) continue;
+      cv::Mat turnedCrop;
+      cv::rotate(crops[i], turnedCrop, cv::ROTATE_180);
+      crops.push_back(std::move(turnedCrop));
+      turned.push_back(i);
+    }
+  }
+  std::vector<LineReading> readings = recognizer.Read(crops, helperWanted);
+  for (size_t k = 0; k < turned.size(); ++k) {
+    LineReading& upright = readings[turned[k]];
+    LineReading& other = readings[boxes.size() + k];
+    if (MeanScore(other) > MeanScore(upright)) upright = std::move(other);
+  }
+  readings.resize(boxes.size());
+  return readings;
+}
 
 }  // namespace
 
@@ -121,16 +143,15 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
 
 std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
                                                  const RecognitionSettings& settings) const {
-  std::vector<RecognizedLine> lines;
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
-    return lines;
+    return {};
   }
   const InFlight counted(&models_->inFlight);
   // The recogniser takes a second thread only while this call is the only one: the
   // service's workers are the parallelism when there are several calls, and a thread
   // more per call would oversubscribe the cores.
-  Models& models = *models_;
+  const Models& models = *models_;
   const auto helperWanted = [&models] {
     return models.cores >= 2 && models.inFlight.load(std::memory_order_relaxed) == 1;
   };
@@ -138,82 +159,21 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     // The picture is only read.
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
                         const_cast<std::uint8_t*>(picture.rgb.data()));
-    const std::vector<Quad> boxes = models_->detector->Detect(image, settings.maxSide);
-    if (boxes.empty()) return lines;
-    std::vector<cv::Mat> crops = CropLines(image, boxes);
-    // A line that the classifier finds upside down is read both ways, and the better
-    // reading stays: the classifier errs on short or symmetric lines ("}", "ISO").
-    std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
-    if (settings.classifyDirection) {
-      const std::vector<bool> upsideDown = models_->classifier->FindUpsideDown(crops);
-      for (size_t i = 0; i < boxes.size(); ++i) {
-        if (!upsideDown[i]) continue;
-        cv::Mat turnedCrop;
-        cv::rotate(crops[i], turnedCrop, cv::ROTATE_180);
-        crops.push_back(std::move(turnedCrop));
-        turned.push_back(i);
-      }
-    }
-    std::vector<LineReading> readings = models_->recognizer->Read(crops, helperWanted);
-    crops.clear();
-    for (size_t k = 0; k < turned.size(); ++k) {
-      LineReading& upright = readings[turned[k]];
-      LineReading& other = readings[boxes.size() + k];
-      if (MeanScore(other) > MeanScore(upright)) upright = std::move(other);
-    }
-    readings.resize(boxes.size());
-
+    const std::vector<Quad> boxes = models.detector->Detect(image, settings.maxSide);
+    if (boxes.empty()) return {};
+    const std::vector<LineReading> readings =
+        ReadBoxes(image, boxes, settings.classifyDirection ? models.classifier.get() : nullptr,
+                  *models.recognizer, helperWanted);
     std::vector<PlacedReading> placed;
     for (size_t i = 0; i < readings.size(); ++i) {
       if (readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
-      PlacedReading p;
-      for (const RecognizedChar& c : readings[i].chars) p.scores.push_back(c.score);
-      p.text = LineText(readings[i]);
-      p.first = readings[i].chars.front().code;
-      p.last = readings[i].chars.back().code;
-      const Quad& q = boxes[i];
-      p.box = {
-          std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
-          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
-      placed.push_back(std::move(p));
+      placed.push_back(PlaceReading(readings[i], Hull(boxes[i])));
     }
-    std::vector<LineBox> placedBoxes;
-    for (const PlacedReading& p : placed) placedBoxes.push_back(p.box);
-    for (const std::vector<size_t>& visual : OrderLines(placedBoxes)) {
-      RecognizedLine line;
-      std::vector<float> scores;
-      LineBox hull = placed[visual.front()].box;
-      char32_t last = 0;
-      for (size_t index : visual) {
-        const PlacedReading& p = placed[index];
-        if (!line.text.empty()) line.text += JoinText(last, p.first);
-        line.text += p.text;
-        last = p.last;
-        scores.insert(scores.end(), p.scores.begin(), p.scores.end());
-        hull = {std::min(hull.left, p.box.left), std::min(hull.top, p.box.top),
-                std::max(hull.right, p.box.right), std::max(hull.bottom, p.box.bottom)};
-      }
-      double sum = 0, squares = 0;
-      float low = scores.front();
-      for (float s : scores) {
-        sum += s;
-        squares += static_cast<double>(s) * s;
-        low = std::min(low, s);
-      }
-      line.average = sum / scores.size();
-      line.variance = std::max(0.0, squares / scores.size() - line.average * line.average);
-      line.min = low;
-      line.left = static_cast<int>(std::floor(hull.left));
-      line.top = static_cast<int>(std::floor(hull.top));
-      line.right = static_cast<int>(std::ceil(hull.right));
-      line.bottom = static_cast<int>(std::ceil(hull.bottom));
-      lines.push_back(std::move(line));
-    }
+    return AssembleLines(placed);
   } catch (const std::exception&) {
     // cv::Exception from OpenCV, std::bad_alloc for a picture too large for memory.
     return {};
   }
-  return lines;
 }
 
 }  // namespace sorvanel::engine

@@ -90,6 +90,94 @@ std::vector<std::int64_t> ShapeOf(const OrtTypeInfo* typeInfo) {
   return shape;
 }
 
+// The session options of every model: one thread, no spinning, the arena shrunk after
+// each call, full graph optimisation. The runtime's message for the first that fails;
+// empty when all are set.
+std::string ConfigureSession(OrtSessionOptions* options) {
+  const OrtApi& api = Api();
+  // Each call runs on its caller's thread: the service's workers are the parallelism,
+  // and a runtime pool per session would multiply threads by workers.
+  std::string message = TakeMessage(api.SetIntraOpNumThreads(options, 1));
+  if (message.empty()) message = TakeMessage(api.SetInterOpNumThreads(options, 1));
+  if (message.empty()) message = TakeMessage(api.SetSessionExecutionMode(options, ORT_SEQUENTIAL));
+  // The memory arena stays on, and each call shrinks it when it ends (kShrinkArena):
+  // without the arena every intermediate buffer of a call is mapped and unmapped anew,
+  // which costs the recogniser nearly twice the time on a long line (measured: 320 ms
+  // against 170 ms of processor time for a 1440-pixel line), while shrinking returns
+  // the memory after each call just as well. The memory pattern plans for one input
+  // shape and is wasted on pictures of every size.
+  if (message.empty()) message = TakeMessage(api.DisableMemPattern(options));
+  if (message.empty()) {
+    message = TakeMessage(api.SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
+  }
+  // A spinning worker burns a core while it waits; with one thread there is nothing to
+  // wait for, and the service's other workers want the cores.
+  if (message.empty()) {
+    message =
+        TakeMessage(api.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+  }
+  if (message.empty()) {
+    message =
+        TakeMessage(api.AddSessionConfigEntry(options, "session.inter_op.allow_spinning", "0"));
+  }
+  return message;
+}
+
+// Names and declared shapes of the session's inputs (isOutput false) or outputs,
+// appended to *specs. The runtime's message when one cannot be read; empty otherwise.
+std::string DescribeTensors(OrtSession* session, OrtAllocator* allocator, bool isOutput,
+                            std::vector<TensorSpec>* specs) {
+  const OrtApi& api = Api();
+  size_t count = 0;
+  std::string m = TakeMessage(isOutput ? api.SessionGetOutputCount(session, &count)
+                                       : api.SessionGetInputCount(session, &count));
+  for (size_t i = 0; m.empty() && i < count; ++i) {
+    char* name = nullptr;
+    m = TakeMessage(isOutput ? api.SessionGetOutputName(session, i, allocator, &name)
+                             : api.SessionGetInputName(session, i, allocator, &name));
+    if (!m.empty()) break;
+    TensorSpec spec;
+    spec.name = name;
+    TakeMessage(api.AllocatorFree(allocator, name));
+    OrtTypeInfo* rawInfo = nullptr;
+    m = TakeMessage(isOutput ? api.SessionGetOutputTypeInfo(session, i, &rawInfo)
+                             : api.SessionGetInputTypeInfo(session, i, &rawInfo));
+    if (!m.empty()) break;
+    std::unique_ptr<OrtTypeInfo, TypeInfoDeleter> info(rawInfo);
+    spec.shape = ShapeOf(info.get());
+    specs->push_back(std::move(spec));
+  }
+  return m;
+}
+
+// The output `value` as a FloatTensor that keeps it alive. The runtime's message when
+// it is no float tensor or cannot be read; empty otherwise.
+std::string TakeFloatTensor(ValuePtr value, FloatTensor* tensor) {
+  const OrtApi& api = Api();
+  OrtTensorTypeAndShapeInfo* rawInfo = nullptr;
+  std::string message = TakeMessage(api.GetTensorTypeAndShape(value.get(), &rawInfo));
+  if (!message.empty()) return message;
+  std::unique_ptr<OrtTensorTypeAndShapeInfo, ShapeInfoDeleter> info(rawInfo);
+  ONNXTensorElementDataType type = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
+  size_t count = 0, rank = 0;
+  message = TakeMessage(api.GetTensorElementType(info.get(), &type));
+  if (message.empty() && type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
+    message = "an output is not float";
+  if (message.empty()) message = TakeMessage(api.GetTensorShapeElementCount(info.get(), &count));
+  if (message.empty()) message = TakeMessage(api.GetDimensionsCount(info.get(), &rank));
+  tensor->shape.resize(rank);
+  if (message.empty())
+    message = TakeMessage(api.GetDimensions(info.get(), tensor->shape.data(), rank));
+  void* raw = nullptr;
+  if (message.empty()) message = TakeMessage(api.GetTensorMutableData(value.get(), &raw));
+  if (!message.empty()) return message;
+  tensor->values = std::span<const float>(static_cast<const float*>(raw), count);
+  tensor->owner = std::shared_ptr<const void>(value.release(), [](const void* v) {
+    Api().ReleaseValue(static_cast<OrtValue*>(const_cast<void*>(v)));
+  });
+  return {};
+}
+
 }  // namespace
 
 struct OnnxModel::Session {
@@ -119,32 +207,7 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   if (!message.empty()) return fail(message);
   std::unique_ptr<OrtSessionOptions, OptionsDeleter> options(rawOptions);
   const OrtApi& api = Api();
-  // Each call runs on its caller's thread: the service's workers are the parallelism,
-  // and a runtime pool per session would multiply threads by workers.
-  message = TakeMessage(api.SetIntraOpNumThreads(options.get(), 1));
-  if (message.empty()) message = TakeMessage(api.SetInterOpNumThreads(options.get(), 1));
-  if (message.empty())
-    message = TakeMessage(api.SetSessionExecutionMode(options.get(), ORT_SEQUENTIAL));
-  // The memory arena stays on, and each call shrinks it when it ends (kShrinkArena):
-  // without the arena every intermediate buffer of a call is mapped and unmapped anew,
-  // which costs the recogniser nearly twice the time on a long line (measured: 320 ms
-  // against 170 ms of processor time for a 1440-pixel line), while shrinking returns
-  // the memory after each call just as well. The memory pattern plans for one input
-  // shape and is wasted on pictures of every size.
-  if (message.empty()) message = TakeMessage(api.DisableMemPattern(options.get()));
-  if (message.empty()) {
-    message = TakeMessage(api.SetSessionGraphOptimizationLevel(options.get(), ORT_ENABLE_ALL));
-  }
-  // A spinning worker burns a core while it waits; with one thread there is nothing to
-  // wait for, and the service's other workers want the cores.
-  if (message.empty()) {
-    message = TakeMessage(
-        api.AddSessionConfigEntry(options.get(), "session.intra_op.allow_spinning", "0"));
-  }
-  if (message.empty()) {
-    message = TakeMessage(
-        api.AddSessionConfigEntry(options.get(), "session.inter_op.allow_spinning", "0"));
-  }
+  message = ConfigureSession(options.get());
   if (!message.empty()) return fail(message);
 
   OrtSession* rawSession = nullptr;
@@ -162,34 +225,9 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   message = TakeMessage(api.GetAllocatorWithDefaultOptions(&allocator));
   if (!message.empty()) return fail(message);
 
-  // Names and declared shapes of the inputs (isOutput false) or outputs.
-  auto describe = [&](bool isOutput, std::vector<TensorSpec>* specs) -> std::string {
-    size_t count = 0;
-    std::string m =
-        TakeMessage(isOutput ? api.SessionGetOutputCount(session->session.get(), &count)
-                             : api.SessionGetInputCount(session->session.get(), &count));
-    for (size_t i = 0; m.empty() && i < count; ++i) {
-      char* name = nullptr;
-      m = TakeMessage(isOutput
-                          ? api.SessionGetOutputName(session->session.get(), i, allocator, &name)
-                          : api.SessionGetInputName(session->session.get(), i, allocator, &name));
-      if (!m.empty()) break;
-      TensorSpec spec;
-      spec.name = name;
-      TakeMessage(api.AllocatorFree(allocator, name));
-      OrtTypeInfo* rawInfo = nullptr;
-      m = TakeMessage(isOutput ? api.SessionGetOutputTypeInfo(session->session.get(), i, &rawInfo)
-                               : api.SessionGetInputTypeInfo(session->session.get(), i, &rawInfo));
-      if (!m.empty()) break;
-      std::unique_ptr<OrtTypeInfo, TypeInfoDeleter> info(rawInfo);
-      spec.shape = ShapeOf(info.get());
-      specs->push_back(std::move(spec));
-    }
-    return m;
-  };
   std::vector<TensorSpec> inputs, outputs;
-  message = describe(false, &inputs);
-  if (message.empty()) message = describe(true, &outputs);
+  message = DescribeTensors(session->session.get(), allocator, false, &inputs);
+  if (message.empty()) message = DescribeTensors(session->session.get(), allocator, true, &outputs);
   if (!message.empty()) return fail(message);
   if (inputs.empty() || outputs.empty()) return fail("the model has no input or no output");
 
@@ -247,28 +285,9 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
 
   std::vector<FloatTensor> results;
   for (ValuePtr& value : outputs) {
-    OrtTensorTypeAndShapeInfo* rawInfo = nullptr;
-    message = TakeMessage(api.GetTensorTypeAndShape(value.get(), &rawInfo));
-    if (!message.empty()) break;
-    std::unique_ptr<OrtTensorTypeAndShapeInfo, ShapeInfoDeleter> info(rawInfo);
-    ONNXTensorElementDataType type = ONNX_TENSOR_ELEMENT_DATA_TYPE_UNDEFINED;
-    size_t count = 0, rank = 0;
-    message = TakeMessage(api.GetTensorElementType(info.get(), &type));
-    if (message.empty() && type != ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT)
-      message = "an output is not float";
-    if (message.empty()) message = TakeMessage(api.GetTensorShapeElementCount(info.get(), &count));
-    if (message.empty()) message = TakeMessage(api.GetDimensionsCount(info.get(), &rank));
     FloatTensor tensor;
-    tensor.shape.resize(rank);
-    if (message.empty())
-      message = TakeMessage(api.GetDimensions(info.get(), tensor.shape.data(), rank));
-    void* raw = nullptr;
-    if (message.empty()) message = TakeMessage(api.GetTensorMutableData(value.get(), &raw));
+    message = TakeFloatTensor(std::move(value), &tensor);
     if (!message.empty()) break;
-    tensor.values = std::span<const float>(static_cast<const float*>(raw), count);
-    tensor.owner = std::shared_ptr<const void>(value.release(), [](const void* v) {
-      Api().ReleaseValue(static_cast<OrtValue*>(const_cast<void*>(v)));
-    });
     results.push_back(std::move(tensor));
   }
   if (!message.empty()) {

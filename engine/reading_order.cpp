@@ -183,19 +183,6 @@ void Order(std::vector<const VisualLine*> lines, std::vector<const VisualLine*>*
 
 }  // namespace
 
-bool IsCjk(char32_t c) {
-  return (c >= 0x2E80 && c <= 0x9FFF) ||  // radicals, CJK punctuation, kana, ideographs
-         (c >= 0xAC00 && c <= 0xD7AF) ||  // Hangul syllables
-         (c >= 0xF900 && c <= 0xFAFF) ||  // compatibility ideographs
-         (c >= 0xFE30 && c <= 0xFE4F) ||  // vertical and compatibility forms
-         (c >= 0xFF00 && c <= 0xFFEF) ||  // full-width forms and punctuation
-         (c >= 0x20000 && c <= 0x3FFFF);  // ideographs beyond the basic plane
-}
-
-std::string JoinText(char32_t leftLast, char32_t rightFirst) {
-  return IsCjk(leftLast) || IsCjk(rightFirst) ? std::string() : std::string(" ");
-}
-
 std::vector<std::vector<size_t>> OrderLines(const std::vector<LineBox>& boxes) {
   std::vector<std::vector<size_t>> ordered;
   if (boxes.empty()) return ordered;

@@ -1,17 +1,17 @@
 #include "engine/internal/text_recognizer.h"
 
-#include "engine/internal/word_spaces.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <exception>
-#include <fstream>
 #include <numeric>
 #include <system_error>
 #include <thread>
 
 #include <opencv2/imgproc.hpp>
+
+#include "engine/internal/input_tensor.h"
+#include "engine/internal/word_spaces.h"
 
 namespace sorvanel::engine {
 namespace {
@@ -42,46 +42,19 @@ constexpr double kWidthSqueeze = 0.8;
 
 // The width of a crop scaled to the model's height, squeezed by `squeeze`.
 int ScaledWidth(const cv::Mat& crop, double squeeze) {
-  const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
-  return std::max(1, static_cast<int>(std::ceil(kHeight * ratio * squeeze)));
-}
-
-// The code point of a UTF-8 character (its first, for longer texts); 0 for none.
-char32_t FirstCodePoint(const std::string& s) {
-  if (s.empty()) return 0;
-  const auto b = [&](size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-  const char32_t lead = b(0);
-  if (lead < 0x80) return lead;
-  if ((lead >> 5) == 0x6 && s.size() >= 2) return ((lead & 0x1F) << 6) | (b(1) & 0x3F);
-  if ((lead >> 4) == 0xE && s.size() >= 3)
-    return ((lead & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-  if ((lead >> 3) == 0x1E && s.size() >= 4) {
-    return ((lead & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
-  }
-  return 0;
+  return WidthAtHeight(crop, kHeight, squeeze);
 }
 
 }  // namespace
 
-TextRecognizer::TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes)
-    : model_(std::move(model)), classes_(std::move(classes)) {
-  for (const std::string& c : classes_) codes_.push_back(FirstCodePoint(c));
-}
+TextRecognizer::TextRecognizer(std::unique_ptr<OnnxModel> model, CtcDecoder decoder)
+    : model_(std::move(model)), decoder_(std::move(decoder)) {}
 
 std::unique_ptr<TextRecognizer> TextRecognizer::Load(const std::string& modelPath,
                                                      const std::string& dictionaryPath,
                                                      std::string* error) {
-  std::ifstream file(dictionaryPath, std::ios::binary);
-  if (!file) {
-    *error = dictionaryPath + ": cannot be read";
-    return nullptr;
-  }
-  std::vector<std::string> classes{std::string()};
-  for (std::string line; std::getline(file, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    classes.push_back(line);
-  }
-  classes.emplace_back(" ");
+  std::optional<CtcDecoder> decoder = CtcDecoder::Load(dictionaryPath, error);
+  if (!decoder) return nullptr;
   std::unique_ptr<OnnxModel> model = OnnxModel::Load(modelPath, error);
   if (!model) return nullptr;
   const std::vector<std::int64_t>& in = model->Inputs().front().shape;
@@ -90,12 +63,13 @@ std::unique_ptr<TextRecognizer> TextRecognizer::Load(const std::string& modelPat
     *error = modelPath + ": not a text recognition model (input N×3×48×W, output N×T×classes)";
     return nullptr;
   }
-  if (out[2] != static_cast<std::int64_t>(classes.size())) {
-    *error = dictionaryPath + ": " + std::to_string(classes.size() - 2) + " characters, but " +
+  const size_t classCount = decoder->ClassCount();
+  if (out[2] != static_cast<std::int64_t>(classCount)) {
+    *error = dictionaryPath + ": " + std::to_string(classCount - 2) + " characters, but " +
              modelPath + " has " + std::to_string(out[2]) + " classes (blank + characters + space)";
     return nullptr;
   }
-  return std::unique_ptr<TextRecognizer>(new TextRecognizer(std::move(model), std::move(classes)));
+  return std::unique_ptr<TextRecognizer>(new TextRecognizer(std::move(model), std::move(*decoder)));
 }
 
 std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
@@ -180,23 +154,15 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
   const size_t plane = static_cast<size_t>(kHeight) * batchWidth;
   // Zero, the normalised middle grey, pads each crop to the batch's width, as trained.
   std::vector<float> input(batch.size() * 3 * plane, 0.f);
+  const Normalization normalization = SymmetricNormalization();
   for (size_t i = 0; i < batch.size(); ++i) {
-    float* out = input.data() + i * 3 * plane;
-    for (int y = 0; y < kHeight; ++y) {
-      const std::uint8_t* row = scaled[i].ptr<std::uint8_t>(y);
-      for (int x = 0; x < scaled[i].cols; ++x) {
-        for (int c = 0; c < 3; ++c) {  // B, G, R planes, to [-1, 1]
-          out[c * plane + static_cast<size_t>(y) * batchWidth + x] =
-              row[3 * x + (2 - c)] / 127.5f - 1.f;
-        }
-      }
-    }
+    WritePlanes(scaled[i], normalization, batchWidth, input.data() + i * 3 * plane);
   }
   const std::int64_t shape[4] = {static_cast<std::int64_t>(batch.size()), 3, kHeight, batchWidth};
   std::optional<std::vector<FloatTensor>> outputs = model_->Run(input, shape, nullptr);
   if (!outputs || outputs->empty()) return;
   const FloatTensor& probabilities = outputs->front();
-  const size_t classCount = classes_.size();
+  const size_t classCount = decoder_.ClassCount();
   if (probabilities.shape.size() != 3 ||
       probabilities.shape[0] != static_cast<std::int64_t>(batch.size()) ||
       probabilities.shape[2] != static_cast<std::int64_t>(classCount) ||
@@ -211,23 +177,7 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
     reading.pixelsPerStep = pixelsPerStep / squeezes[i];
     reading.height = kHeight;
     MeasureInkGaps(upright[i], &reading);
-    const float* line = probabilities.values.data() + i * steps * classCount;
-    size_t previous = 0;
-    for (size_t t = 0; t < steps; ++t) {
-      const float* step = line + t * classCount;
-      const size_t best = static_cast<size_t>(std::max_element(step, step + classCount) - step);
-      if (best != 0 && best == previous && !reading.chars.empty()) {
-        reading.chars.back().lastStep = static_cast<int>(t);
-      } else if (best != 0) {
-        RecognizedChar c;
-        c.utf8 = classes_[best];
-        c.code = codes_[best];
-        c.score = step[best];
-        c.firstStep = c.lastStep = static_cast<int>(t);
-        reading.chars.push_back(std::move(c));
-      }
-      previous = best;
-    }
+    reading.chars = decoder_.Decode(probabilities.values.data() + i * steps * classCount, steps);
   }
 }
 

@@ -6,7 +6,9 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "engine/internal/reading_order.h"
+#include "encoding/utf8.h"
+
+#include "engine/internal/script.h"
 
 namespace sorvanel::engine {
 namespace {
@@ -85,8 +87,8 @@ std::vector<RecognizedChar> LatinPunctuation(std::vector<RecognizedChar> chars) 
     if (!isFullWidth(c) || neighbourIsCjk(i, -1) || neighbourIsCjk(i, 1)) continue;
     if (const SignTwin* twin = twinOf(c)) {
       chars[i].code = twin->latin;
-      chars[i].utf8 = std::string{static_cast<char>(0xC0 | (twin->latin >> 6)),
-                                  static_cast<char>(0x80 | (twin->latin & 0x3F))};
+      chars[i].utf8.clear();
+      AppendUtf8(twin->latin, chars[i].utf8);
     } else {
       chars[i].code = c - kFullWidthOffset;
       chars[i].utf8 = std::string(1, static_cast<char>(chars[i].code));

@@ -20,9 +20,6 @@ namespace sorvanel::json {
 // line break, a final backslash, a \x or \u without its hexadecimal digits.
 std::string DecodeTextLiteral(std::string_view content);
 
-// Appends code point `c` to `out` as UTF-8.
-void AppendUtf8(char32_t c, std::string& out);
-
 }  // namespace sorvanel::json
 
 #endif  // SORVANEL_JSON_JSON_LITERAL_H_

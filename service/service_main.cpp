@@ -55,7 +55,8 @@ std::optional<Credentials> PrepareCredentials(const ServiceOptions& options, std
   }
   if (!credentials.tokenSecret.empty() && !credentials.certFile.empty()) return credentials;
 
-  const std::string folder = options.stateDir.empty() ? DefaultStateFolder() : options.stateDir;
+  const std::string folder =
+      options.stateDir.empty() ? sorvanel::DefaultStateFolder() : options.stateDir;
   if (folder.empty()) {
     *error = "no state folder: set HOME or XDG_STATE_HOME, or give --state-dir";
     return std::nullopt;
@@ -68,7 +69,7 @@ std::optional<Credentials> PrepareCredentials(const ServiceOptions& options, std
     credentials.tokenSecret = std::move(*secret);
   }
   if (credentials.certFile.empty()) {
-    credentials.certFile = folder + "/" + kCertificateFileName;
+    credentials.certFile = folder + "/" + sorvanel::kCertificateFileName;
     credentials.keyFile = folder + "/" + kKeyFileName;
     std::error_code code;
     const bool both = std::filesystem::exists(credentials.certFile, code) &&

@@ -38,15 +38,6 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
 
 }  // namespace
 
-std::string DefaultStateFolder() {
-  const char* xdg = std::getenv("XDG_STATE_HOME");
-  // The XDG rules ignore a relative path.
-  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/sorvanel";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.local/state/sorvanel";
-  return std::string();
-}
-
 bool EnsureStateFolder(const std::string& folder, std::string* error) {
   std::error_code code;
   const std::filesystem::path path(folder);

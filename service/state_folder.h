@@ -13,19 +13,17 @@
 #include <string>
 #include <string_view>
 
+#include "encoding/state_folder_path.h"
+
 namespace sorvanel::service {
 
-// The names of the files in the folder.
-inline constexpr char kCertificateFileName[] = "cert.pem";
+// The names of the files in the folder (the certificate's, which clients read, is
+// kCertificateFileName of encoding/state_folder_path.h).
 inline constexpr char kKeyFileName[] = "key.pem";
 inline constexpr char kTokenSecretFileName[] = "token-secret";
 
 // Bytes of a token secret that the service makes.
 inline constexpr std::size_t kTokenSecretBytes = 32;
-
-// The default folder from the environment. Neutral result: the empty text when neither
-// XDG_STATE_HOME (absolute) nor HOME is set.
-std::string DefaultStateFolder();
 
 // Makes the folder and its missing parents (the folder itself with mode 0700).
 // Neutral result: false, with a one-line message in *error.

@@ -3,15 +3,13 @@
 #ifndef SORVANEL_ENGINE_INTERNAL_LINE_CROP_H_
 #define SORVANEL_ENGINE_INTERNAL_LINE_CROP_H_
 
-#include <array>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
-namespace sorvanel::engine {
+#include "engine/internal/quad.h"
 
-// A line's box: top-left, top-right, bottom-right, bottom-left, in picture pixels.
-using Quad = std::array<cv::Point2f, 4>;
+namespace sorvanel::engine {
 
 // Each box's content, with a margin around it, warped to an upright rectangle as
 // long and as high as the box with its margin. The margin gives the recogniser the

@@ -1,5 +1,6 @@
-// INTERNAL to engine/: puts the boxes of recognised text in reading order and joins the
-// boxes that sit on one visual line.
+// INTERNAL to engine/: puts the boxes of recognised text in reading order and groups
+// the boxes that sit on one visual line. Geometry alone: what the boxes say is not
+// looked at.
 //
 // Boxes that overlap mostly in height and lie close along the line make one visual
 // line. The lines are then read top to bottom and left to right, a block of columns
@@ -10,7 +11,7 @@
 #ifndef SORVANEL_ENGINE_INTERNAL_READING_ORDER_H_
 #define SORVANEL_ENGINE_INTERNAL_READING_ORDER_H_
 
-#include <string>
+#include <cstddef>
 #include <vector>
 
 namespace sorvanel::engine {
@@ -23,15 +24,6 @@ struct LineBox {
 // The visual lines in reading order, each the indices into `boxes` of its boxes, left
 // to right. Every index appears exactly once. Neutral result: none for no boxes.
 std::vector<std::vector<size_t>> OrderLines(const std::vector<LineBox>& boxes);
-
-// What goes between two pieces of one visual line, given the last character of the
-// left piece and the first of the right one: nothing next to Chinese (or Japanese or
-// Korean) script, whose lines are written without spaces, a space otherwise.
-std::string JoinText(char32_t leftLast, char32_t rightFirst);
-
-// True for the characters of the Chinese, Japanese and Korean scripts and their
-// full-width punctuation, which are written without spaces between them.
-bool IsCjk(char32_t c);
 
 }  // namespace sorvanel::engine
 

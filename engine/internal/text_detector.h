@@ -9,8 +9,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "engine/internal/line_crop.h"
 #include "engine/internal/onnx_runtime.h"
+#include "engine/internal/quad.h"
 
 namespace sorvanel::engine {
 

@@ -14,42 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/internal/ctc_decoder.h"
+#include "engine/internal/line_reading.h"
 #include "engine/internal/onnx_runtime.h"
 
-// Declared only: the readings and their text need no OpenCV, so that code which only
-// handles readings (the engine's tests) builds without its headers.
 namespace cv {
 class Mat;
 }  // namespace cv
 
 namespace sorvanel::engine {
-
-struct RecognizedChar {
-  std::string utf8;
-  char32_t code = 0;
-  float score = 0;    // the class's probability at the run's first step
-  int firstStep = 0;  // the run of time steps that emitted it, both ends included
-  int lastStep = 0;
-};
-
-// A run of columns without ink in the middle band of the scaled line: the room between
-// two characters or words, in pixels of the crop scaled at its own proportions.
-struct InkGap {
-  int start = 0;  // first empty column
-  int end = 0;    // one past the last
-};
-
-struct LineReading {
-  std::vector<RecognizedChar> chars;
-  // Pixels of the crop scaled to the model's height at its own proportions per time
-  // step (the model reads it narrower), and that height.
-  double pixelsPerStep = 0;
-  int height = 0;
-  // The empty runs between the first and the last inked column, left to right, and
-  // the height of the band they were measured in.
-  std::vector<InkGap> gaps;
-  int bandHeight = 0;
-};
 
 class TextRecognizer {
  public:
@@ -70,13 +43,12 @@ class TextRecognizer {
                                 const std::function<bool()>& helperWanted) const;
 
  private:
-  TextRecognizer(std::unique_ptr<OnnxModel> model, std::vector<std::string> classes);
+  TextRecognizer(std::unique_ptr<OnnxModel> model, CtcDecoder decoder);
   void ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
                  std::vector<LineReading>* readings) const;
 
   std::unique_ptr<OnnxModel> model_;
-  std::vector<std::string> classes_;  // UTF-8; classes_[0] is the blank
-  std::vector<char32_t> codes_;
+  CtcDecoder decoder_;
 };
 
 }  // namespace sorvanel::engine

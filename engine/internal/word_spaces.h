@@ -17,7 +17,7 @@
 
 #include <string>
 
-#include "engine/internal/text_recognizer.h"
+#include "engine/internal/line_reading.h"
 
 namespace cv {
 class Mat;

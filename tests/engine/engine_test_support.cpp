@@ -1,5 +1,7 @@
 #include "tests/engine/engine_test_support.h"
 
+#include "encoding/utf8.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -15,23 +17,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxrunti
 
 namespace sorvanel::engine_test {
 namespace {
-
-std::u32string CodePoints(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char lead = static_cast<unsigned char>(s[i]);
-    const int length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
-    char32_t c = length == 1   ? lead
-                 : length == 2 ? lead & 0x1F
-                 : length == 3 ? lead & 0x0F
-                               : lead & 0x07;
-    for (int k = 1; k < length && i + k < s.size(); ++k)
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out.push_back(c);
-    i += length;
-  }
-  return out;
-}
 
 // The Levenshtein table of a and b: d[i][j] is the distance of their prefixes.
 std::vector<std::vector<int>> DistanceTable(const std::u32string& a, const std::u32string& b) {
@@ -52,7 +37,7 @@ std::vector<std::vector<int>> DistanceTable(const std::u32string& a, const std::
 std::pair<std::u32string, std::set<size_t>> SplitSpaces(const std::string& text) {
   std::u32string chars;
   std::set<size_t> spaceAfter;
-  for (char32_t c : CodePoints(text)) {
+  for (char32_t c : Utf8ToCodePoints(text)) {
     if (c == U' ') {
       if (!chars.empty() && chars.back() != U'\n') spaceAfter.insert(chars.size() - 1);
     } else {
@@ -83,7 +68,7 @@ std::string Normalized(const std::string& text) {
 }
 
 double CharacterErrorRate(const std::string& expected, const std::string& read) {
-  const std::u32string a = CodePoints(expected), b = CodePoints(read);
+  const std::u32string a = Utf8ToCodePoints(expected), b = Utf8ToCodePoints(read);
   if (a.empty()) return b.empty() ? 0 : 1;
   return static_cast<double>(DistanceTable(a, b)[a.size()][b.size()]) / a.size();
 }

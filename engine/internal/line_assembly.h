@@ -1,0 +1,46 @@
+// INTERNAL to engine/: the last stage of the engine: the readings of the detected
+// boxes become the reply's lines. The boxes are put in reading order and the pieces of
+// one visual line joined (reading_order.h), each line with the scores of all its
+// characters and the hull of its boxes.
+//
+// Pure functions; safe on any thread.
+#ifndef SORVANEL_ENGINE_INTERNAL_LINE_ASSEMBLY_H_
+#define SORVANEL_ENGINE_INTERNAL_LINE_ASSEMBLY_H_
+
+#include <string>
+#include <vector>
+
+#include "engine/internal/line_reading.h"
+#include "engine/internal/reading_order.h"
+#include "engine/ocr_engine.h"
+
+namespace sorvanel::engine {
+
+// One detected box's text, where it stands, and its characters' scores.
+struct PlacedReading {
+  std::string text;  // UTF-8, with its word spaces
+  std::vector<float> scores;
+  LineBox box;
+  char32_t first = 0, last = 0;  // the text's first and last characters
+};
+
+// The mean of the reading's character scores; 0 for no characters.
+double MeanScore(const LineReading& reading);
+
+// The reading of one box as placed text; `box` is the axis-aligned hull of its box.
+// REQUIRES: reading has characters.
+PlacedReading PlaceReading(const LineReading& reading, const LineBox& box);
+
+// What goes between two pieces of one visual line, given the last character of the
+// left piece and the first of the right one: nothing next to Chinese (or Japanese or
+// Korean) script, whose lines are written without spaces, a space otherwise.
+std::string JoinText(char32_t leftLast, char32_t rightFirst);
+
+// The lines in reading order, each the pieces of one visual line joined, with the mean,
+// variance and minimum of its characters' scores and its hull rounded outwards to
+// whole pixels. Neutral result: no lines for no pieces.
+std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& placed);
+
+}  // namespace sorvanel::engine
+
+#endif  // SORVANEL_ENGINE_INTERNAL_LINE_ASSEMBLY_H_
