@@ -59,7 +59,7 @@ void ConnectionPool::Stop() {
 }
 
 void ConnectionPool::ServeLoop() {
-  HttplibAdapter adapter(settings_.maxBodyBytes, handler_, logger_);
+  HttplibAdapter adapter(settings_.maxBodyBytes, handler_, logger_, stopping_);
   for (;;) {
     int fd = -1;
     {

@@ -75,11 +75,13 @@ struct HttplibAdapter::Impl {
   std::size_t maxBodyBytes;
   const HttpsHandler& handler;
   const ExchangeLogger& logger;
+  const std::atomic<bool>& stopping;
   Router router;
   Exchange exchange;
 
-  Impl(std::size_t maxBody, const HttpsHandler& handle, const ExchangeLogger& log)
-      : maxBodyBytes(maxBody), handler(handle), logger(log) {
+  Impl(std::size_t maxBody, const HttpsHandler& handle, const ExchangeLogger& log,
+       const std::atomic<bool>& stop)
+      : maxBodyBytes(maxBody), handler(handle), logger(log), stopping(stop) {
     router.set_payload_max_length(maxBodyBytes);
     router.set_keep_alive_max_count(kKeepAliveMaxRequests);
     router.set_keep_alive_timeout(kKeepAliveTimeout.count());
@@ -118,7 +120,7 @@ struct HttplibAdapter::Impl {
     exchange.ours = true;
     exchange.result = reply.result;
     exchange.pictureBytes = reply.pictureBytes;
-    if (exchange.closeAfter) response.set_header("Connection", "close");
+    if (exchange.closeAfter || stopping) response.set_header("Connection", "close");
   }
 
   void AddRefusalsBeforeTheBody();
@@ -216,8 +218,8 @@ void HttplibAdapter::Impl::AddErrorAndLog() {
 }
 
 HttplibAdapter::HttplibAdapter(std::size_t maxBodyBytes, const HttpsHandler& handler,
-                               const ExchangeLogger& logger)
-    : impl_(std::make_unique<Impl>(maxBodyBytes, handler, logger)) {}
+                               const ExchangeLogger& logger, const std::atomic<bool>& stopping)
+    : impl_(std::make_unique<Impl>(maxBodyBytes, handler, logger, stopping)) {}
 
 HttplibAdapter::~HttplibAdapter() = default;
 
@@ -233,7 +235,8 @@ ExchangeOutcome HttplibAdapter::ServeOne(TlsStream& stream, bool last) {
     ok = false;  // httplib itself failed (out of memory): drop the connection
   }
   const bool closeAfter = impl_->exchange.closeAfter;
-  return ExchangeOutcome{ok && !last && !clientClosed && !closeAfter, closeAfter};
+  const bool keepOpen = ok && !last && !clientClosed && !closeAfter && !impl_->stopping;
+  return ExchangeOutcome{keepOpen, closeAfter};
 }
 
 }  // namespace sorvanel::https::internal

@@ -17,6 +17,7 @@
 #ifndef SORVANEL_HTTPS_INTERNAL_HTTPLIB_ADAPTER_H_
 #define SORVANEL_HTTPS_INTERNAL_HTTPLIB_ADAPTER_H_
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 
@@ -32,9 +33,10 @@ struct ExchangeOutcome {
 
 class HttplibAdapter {
  public:
-  // REQUIRES: `handler` and `logger` outlive the adapter.
+  // Once `stopping` is set, every reply says "Connection: close".
+  // REQUIRES: `handler`, `logger` and `stopping` outlive the adapter.
   HttplibAdapter(std::size_t maxBodyBytes, const HttpsHandler& handler,
-                 const ExchangeLogger& logger);
+                 const ExchangeLogger& logger, const std::atomic<bool>& stopping);
   ~HttplibAdapter();
   HttplibAdapter(const HttplibAdapter&) = delete;
   HttplibAdapter& operator=(const HttplibAdapter&) = delete;
