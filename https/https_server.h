@@ -2,7 +2,7 @@
 // read within the limits of connection_limits.h and handed whole to one handler, whose
 // reply goes back on the same connection. cpp-httplib parses the requests and writes
 // the replies; the sockets, TLS, the time limits and the connection threads are ours,
-// so that every read is bounded in time and in size (see https_server.cpp).
+// so that every read is bounded in time and in size (see internal/).
 //
 // The handler knows nothing of HTTP libraries: it gets an HttpsRequest and returns an
 // HttpsReply. A request that cannot be read in full reaches it with a problem set, so

@@ -9,7 +9,7 @@
 #include "picture/picture.h"
 #include "service/error_replies.h"
 #include "service/form_body.h"
-#include "service/recognition_reply.h"
+#include "service/internal/recognition_reply.h"
 #include "service/request_limits.h"
 
 namespace sorvanel::service {

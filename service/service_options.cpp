@@ -1,5 +1,7 @@
 #include "service/service_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <string_view>
@@ -14,6 +16,13 @@ namespace {
 constexpr int kMaxWorkers = 256;
 constexpr int kMaxQueue = 10000;
 constexpr int kMaxConnections = 4096;
+
+// The options as CLI11 recognised them, before they are checked; the counts stay text
+// so that a malformed one is told in our words.
+struct GivenOptions {
+  std::string listen;
+  std::string workers, queue, connections;
+};
 
 std::optional<int> Number(std::string_view text, int low, int high) {
   int value = 0;
@@ -41,102 +50,123 @@ bool SplitListen(std::string_view text, ServiceOptions& options) {
   return true;
 }
 
+// The options that take a file or folder, each kept as it is given.
+constexpr std::pair<const char*, std::string ServiceOptions::*> kTextOptions[] = {
+    {"--port-file", &ServiceOptions::portFile},
+    {"--cert", &ServiceOptions::certFile},
+    {"--key", &ServiceOptions::keyFile},
+    {"--state-dir", &ServiceOptions::stateDir},
+    {"--models", &ServiceOptions::modelsDir},
+    {"--keys-file", &ServiceOptions::keysFile},
+    {"--token-secret-file", &ServiceOptions::tokenSecretFile}};
+
+// The options, each taking its value as the next argument or after "="; their help is
+// ServiceUsage's text, laid out by hand.
+void AddOptions(CLI::App& app, ServiceOptions& options, GivenOptions& given) {
+  app.add_option("--listen", given.listen);
+  for (const auto& [name, member] : kTextOptions) app.add_option(name, options.*member);
+  app.add_option("--workers", given.workers);
+  app.add_option("--queue", given.queue);
+  app.add_option("--connections", given.connections);
+  app.add_flag("--version", options.version);
+}
+
+// The text options that were given must not be empty ("--models=").
+std::optional<std::string> EmptyValue(const CLI::App& app, const ServiceOptions& options) {
+  for (const auto& [name, member] : kTextOptions) {
+    if (app.count(name) > 0 && (options.*member).empty()) {
+      return "option " + std::string(name) + " needs a value";
+    }
+  }
+  return std::nullopt;
+}
+
+// Checks what CLI11 collected and fills in the defaults that follow from each other.
+std::optional<std::string> Finish(const CLI::App& app, const GivenOptions& given,
+                                  ServiceOptions& options) {
+  if (!app.remaining().empty()) {
+    return "unknown option " + app.remaining().front() + " (see --help)";
+  }
+  if (app.count("--listen") > 0 && !SplitListen(given.listen, options)) {
+    return "option --listen takes ADDRESS:PORT (e.g. 127.0.0.1:8443), not \"" + given.listen + "\"";
+  }
+  int counts[3] = {-1, -1, -1};  // workers, queue, connections; -1 when not given
+  const struct {
+    const char* name;
+    const std::string& text;
+    int low, high;
+  } countOptions[] = {{"--workers", given.workers, 1, kMaxWorkers},
+                      {"--queue", given.queue, 0, kMaxQueue},
+                      {"--connections", given.connections, 1, kMaxConnections}};
+  for (int i = 0; i < 3; ++i) {
+    const auto& option = countOptions[i];
+    if (app.count(option.name) == 0) continue;
+    const std::optional<int> number = Number(option.text, option.low, option.high);
+    if (!number) {
+      return "option " + std::string(option.name) + " takes a whole number from " +
+             std::to_string(option.low) + " to " + std::to_string(option.high) + ", not \"" +
+             option.text + "\"";
+    }
+    counts[i] = *number;
+  }
+  if (std::optional<std::string> empty = EmptyValue(app, options)) return empty;
+  if (options.certFile.empty() != options.keyFile.empty()) {
+    return "options --cert and --key go together";
+  }
+  if (options.modelsDir.empty()) options.modelsDir = engine::kBuildModelsDir;
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  options.workers = counts[0] > 0 ? counts[0] : std::clamp(cores, 1, kMaxWorkers);
+  // Four waiting pictures per worker: at the engine's pace (about a second a picture)
+  // a request then waits a few seconds at most, far inside the client's 60-second
+  // stall limit, and the waiting pictures hold at most 40 MB per worker; a longer line
+  // would only turn quick "busy" answers into slow time-outs.
+  options.queue = counts[1] >= 0 ? counts[1] : std::min(4 * options.workers, kMaxQueue);
+  // Enough connections for every running and waiting request, plus a few for tokens,
+  // health checks and quick "busy" answers while the queue is full.
+  options.connections =
+      counts[2] > 0 ? counts[2] : std::min(options.workers + options.queue + 8, kMaxConnections);
+  return std::nullopt;
+}
+
+// CLI11's word for a missing value ("--workers: 1 required N missing") in ours.
+std::string ParseErrorText(const CLI::ParseError& failure) {
+  const std::string text = failure.what();
+  if (failure.get_name() == "ArgumentMismatch") {
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) return "option " + text.substr(0, colon) + " needs a value";
+  }
+  return text;
+}
+
+std::unique_ptr<CLI::App> MakeApp(ServiceOptions& options, GivenOptions& given) {
+  auto app = std::make_unique<CLI::App>("", "sorvanel-service");
+  // An option given twice takes its last value, as a script that appends options expects.
+  app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  app->allow_extras();
+  AddOptions(*app, options, given);
+  return app;
+}
+
 }  // namespace
 
 std::optional<ServiceOptions> ParseServiceOptions(int argc, const char* const* argv,
                                                   std::string* error) {
   ServiceOptions options;
-  int workers = -1, queue = -1, connections = -1;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
-      continue;
-    }
-    if (argument == "--version") {
-      options.version = true;
-      continue;
-    }
-    std::string_view name = argument;
-    std::optional<std::string_view> value;
-    if (const std::size_t equals = argument.find('='); equals != std::string_view::npos) {
-      name = argument.substr(0, equals);
-      value = argument.substr(equals + 1);
-    }
-    static constexpr std::string_view kValued[] = {
-        "--listen",           "--port-file", "--cert",  "--key",         "--state-dir",
-        "--models",           "--workers",   "--queue", "--connections", "--keys-file",
-        "--token-secret-file"};
-    bool known = false;
-    for (std::string_view option : kValued) known = known || option == name;
-    if (!known) {
-      *error = "unknown option " + std::string(name) + " (see --help)";
-      return std::nullopt;
-    }
-    if (!value) {
-      if (i + 1 >= argc) {
-        *error = "option " + std::string(name) + " needs a value";
-        return std::nullopt;
-      }
-      value = argv[++i];
-    }
-    const std::string text(*value);
-    const auto count = [&](int low, int high) {
-      const std::optional<int> number = Number(text, low, high);
-      if (!number) {
-        *error = "option " + std::string(name) + " takes a whole number from " +
-                 std::to_string(low) + " to " + std::to_string(high) + ", not \"" + text + "\"";
-      }
-      return number;
-    };
-    if (name == "--listen") {
-      if (!SplitListen(text, options)) {
-        *error = "option --listen takes ADDRESS:PORT (e.g. 127.0.0.1:8443), not \"" + text + "\"";
-        return std::nullopt;
-      }
-    } else if (name == "--workers" || name == "--queue" || name == "--connections") {
-      const int high = name == "--workers" ? kMaxWorkers
-                       : name == "--queue" ? kMaxQueue
-                                           : kMaxConnections;
-      const std::optional<int> number = count(name == "--queue" ? 0 : 1, high);
-      if (!number) return std::nullopt;
-      (name == "--workers" ? workers : name == "--queue" ? queue : connections) = *number;
-    } else if (text.empty()) {
-      *error = "option " + std::string(name) + " needs a value";
-      return std::nullopt;
-    } else if (name == "--port-file") {
-      options.portFile = text;
-    } else if (name == "--cert") {
-      options.certFile = text;
-    } else if (name == "--key") {
-      options.keyFile = text;
-    } else if (name == "--state-dir") {
-      options.stateDir = text;
-    } else if (name == "--models") {
-      options.modelsDir = text;
-    } else if (name == "--keys-file") {
-      options.keysFile = text;
-    } else if (name == "--token-secret-file") {
-      options.tokenSecretFile = text;
-    }
-  }
-  if (options.certFile.empty() != options.keyFile.empty()) {
-    *error = "options --cert and --key go together";
+  GivenOptions given;
+  const std::unique_ptr<CLI::App> app = MakeApp(options, given);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    options.help = true;
+    return options;
+  } catch (const CLI::ParseError& failure) {
+    *error = ParseErrorText(failure);
     return std::nullopt;
   }
-  if (options.modelsDir.empty()) options.modelsDir = engine::kBuildModelsDir;
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  options.workers = workers > 0 ? workers : std::clamp(cores, 1, kMaxWorkers);
-  // Four waiting pictures per worker: at the engine's pace (about a second a picture)
-  // a request then waits a few seconds at most, far inside the client's 60-second
-  // stall limit, and the waiting pictures hold at most 40 MB per worker; a longer line
-  // would only turn quick "busy" answers into slow time-outs.
-  options.queue = queue >= 0 ? queue : std::min(4 * options.workers, kMaxQueue);
-  // Enough connections for every running and waiting request, plus a few for tokens,
-  // health checks and quick "busy" answers while the queue is full.
-  options.connections = connections > 0
-                            ? connections
-                            : std::min(options.workers + options.queue + 8, kMaxConnections);
+  if (std::optional<std::string> failure = Finish(*app, given, options)) {
+    *error = *failure;
+    return std::nullopt;
+  }
   return options;
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "json/json_object.h"
-#include "service/recognition_reply.h"
+#include "service/internal/recognition_reply.h"
 
 namespace sorvanel::service {
 namespace {

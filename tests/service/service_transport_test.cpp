@@ -2,13 +2,7 @@
 // TLS connections: a head without an end, a body that says it is too large, a POST
 // without a length, and more silent connections than the service has threads. Each
 // must be answered or dropped quickly, and the service must go on serving.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <openssl/err.h>
-#include <openssl/ssl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -17,6 +11,7 @@
 
 #include "client/access_token.h"
 #include "tests/service/service_fixture.h"
+#include "tests/support/raw_tls_client.h"
 
 namespace sorvanel::test {
 namespace {
@@ -25,90 +20,10 @@ using namespace std::chrono_literals;
 
 // One TLS connection to the service that trusts its certificate; what the test sends
 // goes out as it is.
-class RawConnection {
+class RawConnection : public RawTlsClient {
  public:
-  RawConnection(const ServiceProcess& service, bool handshake = true) {
-    context_.reset(SSL_CTX_new(TLS_client_method()));
-    SSL_CTX_load_verify_locations(context_.get(), service.caFile().c_str(), nullptr);
-    SSL_CTX_set_verify(context_.get(), SSL_VERIFY_PEER, nullptr);
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(service.port()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{20, 0};  // no test waits longer for the service
-    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
-    if (!handshake) {
-      connected_ = true;
-      return;
-    }
-    ssl_.reset(SSL_new(context_.get()));
-    SSL_set_fd(ssl_.get(), fd_);
-    SSL_set1_host(ssl_.get(), "127.0.0.1");
-    connected_ = SSL_connect(ssl_.get()) == 1;
-  }
-  ~RawConnection() {
-    ssl_.reset();
-    if (fd_ >= 0) ::close(fd_);
-  }
-
-  bool connected() const { return connected_; }
-
-  bool Send(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const int n =
-          SSL_write(ssl_.get(), bytes.data() + sent, static_cast<int>(bytes.size() - sent));
-      if (n <= 0) return false;
-      sent += static_cast<std::size_t>(n);
-    }
-    return true;
-  }
-
-  // Everything until the service closes the connection (or 20 s pass).
-  std::string ReadToEnd() {
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-      const int n = SSL_read(ssl_.get(), buffer, sizeof buffer);
-      if (n <= 0) break;
-      reply.append(buffer, static_cast<std::size_t>(n));
-    }
-    ERR_clear_error();
-    return reply;
-  }
-
-  // One whole reply with a Content-Length, leaving the connection open.
-  std::string ReadReply() {
-    std::string reply;
-    char buffer[4096];
-    for (;;) {
-      const std::size_t headEnd = reply.find("\r\n\r\n");
-      if (headEnd != std::string::npos) {
-        const std::size_t length = reply.find("Content-Length: ");
-        if (length != std::string::npos &&
-            reply.size() >= headEnd + 4 + std::stoul(reply.substr(length + 16))) {
-          return reply;
-        }
-      }
-      const int n = SSL_read(ssl_.get(), buffer, sizeof buffer);
-      if (n <= 0) return reply;
-      reply.append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-
- private:
-  struct ContextDeleter {
-    void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
-  };
-  struct SslDeleter {
-    void operator()(SSL* ssl) const { SSL_free(ssl); }
-  };
-  std::unique_ptr<SSL_CTX, ContextDeleter> context_;
-  std::unique_ptr<SSL, SslDeleter> ssl_;
-  int fd_ = -1;
-  bool connected_ = false;
+  explicit RawConnection(const ServiceProcess& service, bool handshake = true)
+      : RawTlsClient(service.port(), service.caFile(), handshake) {}
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {

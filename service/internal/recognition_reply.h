@@ -1,9 +1,10 @@
+// INTERNAL to service/
 // The JSON bodies of the service's successful replies: a recognition's lines and an
 // access token. UTF-8, compact, in the remote service's shape.
 //
 // Pure functions (NextLogId aside, which is safe on any thread).
-#ifndef SORVANEL_SERVICE_RECOGNITION_REPLY_H_
-#define SORVANEL_SERVICE_RECOGNITION_REPLY_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_RECOGNITION_REPLY_H_
+#define SORVANEL_SERVICE_INTERNAL_RECOGNITION_REPLY_H_
 
 #include <cstdint>
 #include <string>
@@ -30,4 +31,4 @@ std::string TokenReplyJson(std::string_view token);
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_RECOGNITION_REPLY_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_RECOGNITION_REPLY_H_

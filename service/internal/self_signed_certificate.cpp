@@ -1,4 +1,4 @@
-#include "service/self_signed_certificate.h"
+#include "service/internal/self_signed_certificate.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>

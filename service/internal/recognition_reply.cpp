@@ -1,4 +1,4 @@
-#include "service/recognition_reply.h"
+#include "service/internal/recognition_reply.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,10 +1,11 @@
+// INTERNAL to service/
 // The certificate that the service presents when none is given: a self-signed ECDSA
 // (P-256) certificate for localhost, 127.0.0.1 and ::1, made once and kept in the state
 // folder, which a client on the same machine trusts by naming its cert.pem as CA file.
 //
 // Safe on any thread (each call makes its own objects).
-#ifndef SORVANEL_SERVICE_SELF_SIGNED_CERTIFICATE_H_
-#define SORVANEL_SERVICE_SELF_SIGNED_CERTIFICATE_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_SELF_SIGNED_CERTIFICATE_H_
+#define SORVANEL_SERVICE_INTERNAL_SELF_SIGNED_CERTIFICATE_H_
 
 #include <string>
 
@@ -25,4 +26,4 @@ inline constexpr long kCertificateLifetimeDays = 3650;
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_SELF_SIGNED_CERTIFICATE_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_SELF_SIGNED_CERTIFICATE_H_

@@ -1,0 +1,242 @@
+#include "https/internal/httplib_adapter.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "https/connection_limits.h"
+#include "https/internal/socket_io.h"
+
+namespace sorvanel::https::internal {
+namespace {
+
+using Handled = httplib::Server::HandlerResponse;
+
+// The bounded TLS stream as httplib reads and writes it.
+class StreamForHttplib final : public httplib::Stream {
+ public:
+  explicit StreamForHttplib(TlsStream& stream) : stream_(stream) {}
+
+  bool is_readable() const override { return stream_.IsReadable(); }
+  bool is_writable() const override { return stream_.IsWritable(); }
+  ssize_t read(char* ptr, size_t size) override { return stream_.Read(ptr, size); }
+  ssize_t write(const char* ptr, size_t size) override { return stream_.Write(ptr, size); }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    const SocketAddress address = PeerAddress(stream_.fd());
+    if (address.ip.empty()) return;
+    ip = address.ip;
+    port = address.port;
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    const SocketAddress address = LocalAddress(stream_.fd());
+    if (address.ip.empty()) return;
+    ip = address.ip;
+    port = address.port;
+  }
+  socket_t socket() const override { return stream_.fd(); }
+
+ private:
+  TlsStream& stream_;
+};
+
+// process_request is protected in httplib::Server; the connection loop is ours.
+class Router : public httplib::Server {
+ public:
+  using httplib::Server::process_request;
+};
+
+std::string QueryOf(const httplib::Request& request) {
+  const std::size_t mark = request.target.find('?');
+  return mark == std::string::npos ? std::string() : request.target.substr(mark + 1);
+}
+
+bool DeclaresBody(const httplib::Request& request) {
+  return request.has_header("Transfer-Encoding") ||
+         (request.has_header("Content-Length") &&
+          request.get_header_value("Content-Length") != "0");
+}
+
+}  // namespace
+
+struct HttplibAdapter::Impl {
+  // What the routes of one exchange tell ServeOne and the logger.
+  struct Exchange {
+    std::chrono::system_clock::time_point arrived = std::chrono::system_clock::now();
+    Clock::time_point started = Clock::now();
+    bool ours = false;        // the reply in the response is the handler's
+    bool closeAfter = false;  // the body was left unread: close (and linger) afterwards
+    std::string result;
+    std::size_t pictureBytes = 0;
+  };
+
+  std::size_t maxBodyBytes;
+  const HttpsHandler& handler;
+  const ExchangeLogger& logger;
+  const std::atomic<bool>& stopping;
+  Router router;
+  Exchange exchange;
+
+  Impl(std::size_t maxBody, const HttpsHandler& handle, const ExchangeLogger& log,
+       const std::atomic<bool>& stop)
+      : maxBodyBytes(maxBody), handler(handle), logger(log), stopping(stop) {
+    router.set_payload_max_length(maxBodyBytes);
+    router.set_keep_alive_max_count(kKeepAliveMaxRequests);
+    router.set_keep_alive_timeout(kKeepAliveTimeout.count());
+    AddRefusalsBeforeTheBody();
+    AddBodyReader();
+    AddErrorAndLog();
+  }
+
+  bool TooLargeByLength(const httplib::Request& request) const {
+    return request.has_header("Content-Length") &&
+           request.get_header_value<std::uint64_t>("Content-Length") > maxBodyBytes;
+  }
+
+  HttpsRequest RequestFrom(const httplib::Request& request, RequestProblem problem) const {
+    HttpsRequest out;
+    out.method = request.method;
+    out.path = request.path;
+    out.query = QueryOf(request);
+    out.clientAddress = request.remote_addr;
+    out.problem = problem;
+    return out;
+  }
+
+  void Respond(const HttpsRequest& request, httplib::Response& response) {
+    HttpsReply reply;
+    try {
+      reply = handler(request);
+    } catch (...) {
+      reply.status = 500;
+      reply.body = "{}";
+      reply.result = "exception";
+      exchange.closeAfter = true;
+    }
+    response.status = reply.status;
+    response.set_content(reply.body, reply.contentType);
+    exchange.ours = true;
+    exchange.result = reply.result;
+    exchange.pictureBytes = reply.pictureBytes;
+    if (exchange.closeAfter || stopping) response.set_header("Connection", "close");
+  }
+
+  void AddRefusalsBeforeTheBody();
+  void AddBodyReader();
+  void AddErrorAndLog();
+};
+
+void HttplibAdapter::Impl::AddRefusalsBeforeTheBody() {
+  // A body that says at once it is too large is refused before it is sent (to a client
+  // that waits for "100 Continue") or before it is read.
+  router.set_expect_100_continue_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        if (!TooLargeByLength(request)) return 100;
+        exchange.closeAfter = true;
+        Respond(RequestFrom(request, RequestProblem::kBodyTooLarge), response);
+        return response.status;
+      });
+
+  // Every request but a POST whose body is to be read is answered here, before httplib
+  // would read a body: a POST without a length would be read until the client closes.
+  router.set_pre_routing_handler(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        RequestProblem problem = RequestProblem::kNone;
+        if (TooLargeByLength(request)) {
+          problem = RequestProblem::kBodyTooLarge;
+        } else if (request.method == "POST" && request.is_multipart_form_data()) {
+          problem = RequestProblem::kMalformed;  // not a form our clients send
+        } else if (request.method == "POST" && DeclaresBody(request)) {
+          return Handled::Unhandled;  // the content reader takes it
+        }
+        if (DeclaresBody(request)) exchange.closeAfter = true;
+        Respond(RequestFrom(request, problem), response);
+        return Handled::Handled;
+      });
+}
+
+void HttplibAdapter::Impl::AddBodyReader() {
+  router.Post(".*", [this](const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader& read) {
+    HttpsRequest incoming = RequestFrom(request, RequestProblem::kNone);
+    bool tooLarge = false;
+    if (request.has_header("Content-Length")) {
+      incoming.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+          request.get_header_value<std::uint64_t>("Content-Length"), maxBodyBytes)));
+    }
+    const bool complete = read([&](const char* data, std::size_t size) {
+      if (incoming.body.size() + size > maxBodyBytes) {
+        tooLarge = true;
+        return false;
+      }
+      incoming.body.append(data, size);
+      return true;
+    });
+    if (!complete) {
+      incoming.problem = tooLarge || response.status == 413 ? RequestProblem::kBodyTooLarge
+                                                            : RequestProblem::kMalformed;
+      incoming.body.clear();
+      incoming.body.shrink_to_fit();
+      exchange.closeAfter = true;
+    }
+    Respond(incoming, response);
+  });
+}
+
+void HttplibAdapter::Impl::AddErrorAndLog() {
+  // What httplib refuses by itself (a broken request line or header, an unknown
+  // method, a body it cannot decode) is worded by the handler too, and ends the
+  // connection, whose stream may be anywhere.
+  router.set_error_handler(httplib::Server::HandlerWithResponse(
+      [this](const httplib::Request& request, httplib::Response& response) {
+        if (exchange.ours) return Handled::Unhandled;
+        exchange.closeAfter = true;
+        const int status = response.status;
+        Respond(RequestFrom(request, status == 413 ? RequestProblem::kBodyTooLarge
+                                                   : RequestProblem::kMalformed),
+                response);
+        response.status = status;
+        return Handled::Handled;
+      }));
+
+  router.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    if (!logger) return;
+    ExchangeRecord record;
+    record.clientAddress = request.remote_addr;
+    record.method = request.method;
+    record.path = request.path;
+    record.status = response.status;
+    record.arrived = exchange.arrived;
+    record.result = exchange.result;
+    record.pictureBytes = exchange.pictureBytes;
+    record.duration =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.started);
+    logger(record);
+  });
+}
+
+HttplibAdapter::HttplibAdapter(std::size_t maxBodyBytes, const HttpsHandler& handler,
+                               const ExchangeLogger& logger, const std::atomic<bool>& stopping)
+    : impl_(std::make_unique<Impl>(maxBodyBytes, handler, logger, stopping)) {}
+
+HttplibAdapter::~HttplibAdapter() = default;
+
+ExchangeOutcome HttplibAdapter::ServeOne(TlsStream& stream, bool last) {
+  impl_->exchange = Impl::Exchange{};
+  stream.BeginRequest();
+  StreamForHttplib wrapped(stream);
+  bool clientClosed = false;
+  bool ok = false;
+  try {
+    ok = impl_->router.process_request(wrapped, last, clientClosed, nullptr);
+  } catch (...) {
+    ok = false;  // httplib itself failed (out of memory): drop the connection
+  }
+  const bool closeAfter = impl_->exchange.closeAfter;
+  const bool keepOpen = ok && !last && !clientClosed && !closeAfter && !impl_->stopping;
+  return ExchangeOutcome{keepOpen, closeAfter};
+}
+
+}  // namespace sorvanel::https::internal
