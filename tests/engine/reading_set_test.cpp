@@ -1,0 +1,120 @@
+// The engine on the reading set (tests/engine/reading_set.h): per class, the share of
+// characters read wrongly in reading order and regardless of order stays within its
+// bound. The measures themselves first, on texts whose scores are known.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/model_paths.h"
+#include "engine/ocr_engine.h"
+#include "picture/picture.h"
+#include "tests/engine/engine_test_support.h"
+#include "tests/engine/reading_scores.h"
+#include "tests/engine/reading_set.h"
+#include "tests/picture/test_pictures.h"
+
+namespace sorvanel::reading_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ReadingScoresTest, TellOrderFromRecognition) {
+  struct Case {
+    const char* name;
+    const char* truth;
+    const char* read;
+    long ordered, unordered, length;
+  };
+  const Case cases[] = {
+      {"same text", "Name  Size\nfoo  1 kB", "Name Size\nfoo 1 kB", 0, 0, 14},
+      {"white space of any kind ignored", "设置 网络", "设置\u3000网\t络\n", 0, 0, 4},
+      {"columns read one after the other", "ab  12\ncd  34", "ab\ncd\n12\n34", 4, 0, 8},
+      {"one character wrong", "std::vector", "std: :yector", 1, 1, 11},
+      {"a character lost", "__init__", "_init__", 1, 1, 8},
+      {"extra characters", "abc", "abcdd", 2, 2, 3},
+      {"nothing read", "发票", "", 2, 2, 2},
+      {"empty truth", "", "x", 1, 1, 0},
+      {"malformed UTF-8 counts by byte", "a", "a\xE4\xB8", 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Errors e = Score(c.truth, c.read);
+    EXPECT_EQ(e.ordered, c.ordered);
+    EXPECT_EQ(e.unordered, c.unordered);
+    EXPECT_EQ(e.length, c.length);
+  }
+  Errors sum = Score("ab", "ba");
+  sum += Score("", "");
+  EXPECT_DOUBLE_EQ(sum.OrderedRate(), 1.0);
+  EXPECT_DOUBLE_EQ(sum.UnorderedRate(), 0.0);
+  EXPECT_DOUBLE_EQ(Errors{}.OrderedRate(), 0.0);
+}
+
+class ReadingSetTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() /
+                        ("sorvanel_reading_set_" + std::to_string(::getpid())));
+    fs::create_directories(*dir_);
+    std::string error;
+    pictures_ = new std::vector<SetPicture>(RenderReadingSet(*dir_, &error));
+    ASSERT_FALSE(pictures_->empty()) << error;
+    engine_ = engine::OcrEngine::Load(engine::kBuildModelsDir, &error).release();
+    ASSERT_NE(engine_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete engine_;
+    delete pictures_;
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+
+  static fs::path* dir_;
+  static std::vector<SetPicture>* pictures_;
+  static engine::OcrEngine* engine_;
+};
+
+fs::path* ReadingSetTest::dir_ = nullptr;
+std::vector<SetPicture>* ReadingSetTest::pictures_ = nullptr;
+engine::OcrEngine* ReadingSetTest::engine_ = nullptr;
+
+// The bounds, in percent of the class's characters, leave a few characters' room above
+// the rates measured (reading_bench prints them).
+TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
+  ASSERT_NE(engine_, nullptr);
+  struct Bound {
+    double ordered, unordered;
+  };
+  const std::map<std::string, Bound> bounds = {
+      {"ui", {55, 3}},    {"table", {57, 1.5}}, {"prose", {25, 1.5}},
+      {"page", {50, 45}}, {"code", {8, 6}},     {"heading", {20, 17}},
+  };
+  std::map<std::string, Errors> sums;
+  std::string readings;
+  for (const SetPicture& picture : *pictures_) {
+    const std::optional<Picture> decoded = DecodePicture(test::ReadBytes(picture.path));
+    ASSERT_TRUE(decoded.has_value()) << picture.name;
+    const std::string read =
+        engine_test::EngineText(engine_->Recognize(*decoded, engine::AccurateSettings()));
+    const Errors e = Score(picture.truth, read);
+    sums[picture.kind] += e;
+    readings += "--- " + picture.name + " (" + std::to_string(e.ordered) + " ordered, " +
+                std::to_string(e.unordered) + " unordered errors of " + std::to_string(e.length) +
+                ")\n" + read + "\n";
+  }
+  for (const auto& [kind, bound] : bounds) {
+    SCOPED_TRACE(kind);
+    ASSERT_GT(sums[kind].length, 0);
+    EXPECT_LE(100 * sums[kind].OrderedRate(), bound.ordered) << readings;
+    EXPECT_LE(100 * sums[kind].UnorderedRate(), bound.unordered) << readings;
+  }
+}
+
+}  // namespace
+}  // namespace sorvanel::reading_test
