@@ -60,10 +60,12 @@ class OcrEngine {
   OcrEngine(const OcrEngine&) = delete;
   OcrEngine& operator=(const OcrEngine&) = delete;
 
-  // The picture's lines, top to bottom and left to right; a block of columns (a
-  // gutter at least a line high between lines on both sides) column by column. Boxes
-  // on one visual line less than two line heights apart are joined into one line, by a
-  // space between Latin neighbours and by nothing next to Chinese. Lines whose
+  // The picture's lines in reading order: one line per row, the boxes whose vertical
+  // extents overlap making one row however far apart, left to right; only real
+  // columns of running text (and blocks beside each other whose rows do not line up,
+  // such as a sidebar) column by column. The boxes of a row are joined by two spaces
+  // when they are cells (more than two line heights apart), by a space when a visible
+  // gap parts them, and touching pieces by nothing next to Chinese. Lines whose
   // characters score under 0.5 on average are dropped. Safe on any thread,
   // concurrently. Neutral result: no lines (also for an empty picture, a picture whose
   // size disagrees with its bytes, or a failed inference).

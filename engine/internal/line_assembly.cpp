@@ -30,7 +30,15 @@ LineBox Union(const LineBox& a, const LineBox& b) {
 
 }  // namespace
 
-std::string JoinText(char32_t leftLast, char32_t rightFirst) {
+std::string JoinText(Separation separation, char32_t leftLast, char32_t rightFirst) {
+  switch (separation) {
+    case Separation::kCellGap:
+      return "  ";
+    case Separation::kWordGap:
+      return " ";
+    case Separation::kTouching:
+      break;
+  }
   return IsCjk(leftLast) || IsCjk(rightFirst) ? std::string() : std::string(" ");
 }
 
@@ -55,14 +63,14 @@ std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& plac
   std::vector<LineBox> boxes;
   for (const PlacedReading& p : placed) boxes.push_back(p.box);
   std::vector<RecognizedLine> lines;
-  for (const std::vector<size_t>& visual : OrderLines(boxes)) {
+  for (const OrderedLine& row : OrderLines(boxes)) {
     RecognizedLine line;
     std::vector<float> scores;
-    LineBox hull = placed[visual.front()].box;
+    LineBox hull = placed[row.boxes.front()].box;
     char32_t last = 0;
-    for (size_t index : visual) {
-      const PlacedReading& p = placed[index];
-      if (!line.text.empty()) line.text += JoinText(last, p.first);
+    for (size_t k = 0; k < row.boxes.size(); ++k) {
+      const PlacedReading& p = placed[row.boxes[k]];
+      if (k > 0) line.text += JoinText(row.separations[k - 1], last, p.first);
       line.text += p.text;
       last = p.last;
       scores.insert(scores.end(), p.scores.begin(), p.scores.end());

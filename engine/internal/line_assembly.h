@@ -1,7 +1,7 @@
 // INTERNAL to engine/: the last stage of the engine: the readings of the detected
-// boxes become the reply's lines. The boxes are put in reading order and the pieces of
-// one visual line joined (reading_order.h), each line with the scores of all its
-// characters and the hull of its boxes.
+// boxes become the reply's lines. The boxes are put in reading order and the boxes of
+// one row joined (reading_order.h), each line with the scores of all its characters
+// and the hull of its boxes.
 //
 // Pure functions; safe on any thread.
 #ifndef SORVANEL_ENGINE_INTERNAL_LINE_ASSEMBLY_H_
@@ -31,12 +31,14 @@ double MeanScore(const LineReading& reading);
 // REQUIRES: reading has characters.
 PlacedReading PlaceReading(const LineReading& reading, const LineBox& box);
 
-// What goes between two pieces of one visual line, given the last character of the
-// left piece and the first of the right one: nothing next to Chinese (or Japanese or
-// Korean) script, whose lines are written without spaces, a space otherwise.
-std::string JoinText(char32_t leftLast, char32_t rightFirst);
+// What goes between two boxes of one row, given how they stand apart and the last
+// character of the left one and the first of the right one: two spaces between cells
+// (as a table's row reads), one between words, also Chinese ones a visible gap apart;
+// nothing between touching pieces next to Chinese (or Japanese or Korean) script,
+// whose running text is written without spaces, a space between Latin ones.
+std::string JoinText(Separation separation, char32_t leftLast, char32_t rightFirst);
 
-// The lines in reading order, each the pieces of one visual line joined, with the mean,
+// The lines in reading order, each the boxes of one row joined, with the mean,
 // variance and minimum of its characters' scores and its hull rounded outwards to
 // whole pixels. Neutral result: no lines for no pieces.
 std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& placed);

@@ -1,89 +1,120 @@
 #include "engine/internal/reading_order.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 
 namespace sorvanel::engine {
 namespace {
 
-// Two boxes are on one visual line when they share at least this fraction of the lower
-// one's height: lines of one paragraph share far less (their detected boxes are grown
-// by the detector and may touch), while pieces of a line share almost all.
-constexpr float kSameLineOverlap = 0.5f;
-// ... and when the gap between them, in line heights, is at most this. The detector
-// itself splits a line at gaps of about a character or more (a tab stop, a change of
-// font size, punctuation it trims); wider gaps separate cells or columns.
-constexpr float kMaxJoinGap = 2.f;
-// Pieces overlapping along the line by more than this fraction of the narrower one are
+// Two boxes are on one row when they share at least this fraction of the lower one's
+// height: lines of one paragraph share far less (their detected boxes are grown by the
+// detector and may touch), while the cells of a row share almost all.
+constexpr float kSameRowOverlap = 0.5f;
+// Boxes overlapping along the row by more than this fraction of the narrower one are
 // not neighbours but two lines drawn across each other; grown boxes of close words
 // overlap a little.
-constexpr float kMaxJoinOverlap = 0.5f;
+constexpr float kMaxAlongOverlap = 0.5f;
+// Neighbours on a row at most this many line heights apart are words of one line (the
+// detector cuts a line at gaps of about a character or more: a tab stop, a change of
+// font size, punctuation it trims); farther apart they are cells.
+constexpr float kMaxWordGap = 2.f;
 // A gutter between columns is at least this wide, in median line heights, and each
-// side holds at least this many lines: a single row of cells is not a pair of columns.
+// side holds at least kMinColumnRows rows: a single row of cells is not a pair of
+// columns.
 constexpr float kMinGutter = 1.f;
-constexpr size_t kMinColumnLines = 2;
+constexpr size_t kMinColumnRows = 2;
+// Rows on the two sides of a gutter line up when their centres are at most this
+// fraction of the lower row's height apart: the cells of a table's row share a
+// baseline or a middle, while lines of two columns drift apart at each paragraph.
+constexpr float kAlignTolerance = 0.3f;
+// A side holds running text when it is at least kMinProseWidth line heights wide (a
+// column of prose holds some thirty characters a line and more) and at least
+// kMinProseRows of its rows, and kMinFullShare of them, are runs of words that fill
+// kFullRow of its width (a paragraph's last line need not; a table or a figure may
+// stand among them). Two such sides are read column by column even when their lines
+// line up, as a typeset page's do.
+constexpr size_t kMinProseRows = 3;
+constexpr float kMinProseWidth = 15.f;
+constexpr float kFullRow = 0.7f;
+constexpr float kMinFullShare = 0.3f;
 
-struct VisualLine {
-  std::vector<size_t> boxes;
+using Set = std::vector<size_t>;
+
+struct Row {
+  Set members;  // left to right once complete
   LineBox hull;
 };
 
-float Height(const LineBox& b) { return b.bottom - b.top; }
+struct Split {
+  Set left, right;
+  float cut = 0;
+};
 
-float VerticalOverlap(const LineBox& a, const LineBox& b) {
-  return std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-}
+float Height(const LineBox& b) { return b.bottom - b.top; }
+float Middle(const LineBox& b) { return (b.top + b.bottom) / 2; }
 
 LineBox Union(const LineBox& a, const LineBox& b) {
   return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
           std::max(a.bottom, b.bottom)};
 }
 
-// Boxes into visual lines: each box, left to right, joins the line whose last box
-// it continues best, or starts one.
-std::vector<VisualLine> GroupLines(const std::vector<LineBox>& boxes) {
-  std::vector<size_t> byLeft(boxes.size());
-  std::iota(byLeft.begin(), byLeft.end(), 0);
-  std::stable_sort(byLeft.begin(), byLeft.end(),
-                   [&](size_t a, size_t b) { return boxes[a].left < boxes[b].left; });
-  std::vector<VisualLine> lines;
-  for (size_t index : byLeft) {
+// The boxes of `set` in rows, top to bottom, each row left to right. A box joins the
+// row it shares the most height with, so that a tall cell beside two short lines
+// takes the nearer one.
+std::vector<Row> Rows(const std::vector<LineBox>& boxes, Set set) {
+  std::sort(set.begin(), set.end(),
+            [&](size_t a, size_t b) { return Middle(boxes[a]) < Middle(boxes[b]); });
+  std::vector<Row> rows;
+  for (size_t index : set) {
     const LineBox& box = boxes[index];
     std::optional<size_t> best;
-    float bestOverlap = 0;
-    for (size_t l = 0; l < lines.size(); ++l) {
-      const LineBox& last = boxes[lines[l].boxes.back()];
-      const float height = std::min(Height(last), Height(box));
-      const float overlap = VerticalOverlap(last, box) / height;
-      const float gap = (box.left - last.right) / height;
-      // Overlap along the line, as a fraction of the narrower box.
-      const float along = std::max(0.f, -(box.left - last.right)) /
-                          std::min(last.right - last.left, box.right - box.left);
-      if (overlap >= kSameLineOverlap && gap <= kMaxJoinGap && along <= kMaxJoinOverlap &&
-          overlap > bestOverlap) {
-        best = l;
-        bestOverlap = overlap;
+    float bestShare = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      bool fits = true;
+      float share = 0;
+      for (size_t member : rows[r].members) {
+        const LineBox& m = boxes[member];
+        const float along = std::min(m.right, box.right) - std::max(m.left, box.left);
+        fits = fits && along <= kMaxAlongOverlap * std::min(m.right - m.left, box.right - box.left);
+        share = std::max(share, (std::min(m.bottom, box.bottom) - std::max(m.top, box.top)) /
+                                    std::min(Height(m), Height(box)));
+      }
+      if (fits && share >= kSameRowOverlap && share > bestShare) {
+        best = r;
+        bestShare = share;
       }
     }
     if (best) {
-      lines[*best].boxes.push_back(index);
-      lines[*best].hull = Union(lines[*best].hull, box);
+      rows[*best].members.push_back(index);
+      rows[*best].hull = Union(rows[*best].hull, box);
     } else {
-      lines.push_back({{index}, box});
+      rows.push_back({{index}, box});
     }
   }
-  return lines;
+  for (Row& row : rows) {
+    std::sort(row.members.begin(), row.members.end(),
+              [&](size_t a, size_t b) { return boxes[a].left < boxes[b].left; });
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return Middle(a.hull) < Middle(b.hull); });
+  return rows;
 }
 
-// The free intervals between the projections of the lines on one axis: (start, end)
-// pairs, in order.
-std::vector<std::pair<float, float>> Gaps(const std::vector<const VisualLine*>& lines,
+float MedianHeight(const std::vector<LineBox>& boxes, const Set& set) {
+  std::vector<float> heights;
+  for (size_t index : set) heights.push_back(Height(boxes[index]));
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  return heights[heights.size() / 2];
+}
+
+// The free intervals between the boxes' projections on one axis: (start, end) pairs,
+// in order.
+std::vector<std::pair<float, float>> Gaps(const std::vector<LineBox>& boxes, const Set& set,
                                           bool alongX) {
   std::vector<std::pair<float, float>> spans;
-  for (const VisualLine* line : lines) {
-    spans.emplace_back(alongX ? line->hull.left : line->hull.top,
-                       alongX ? line->hull.right : line->hull.bottom);
+  for (size_t index : set) {
+    const LineBox& b = boxes[index];
+    spans.emplace_back(alongX ? b.left : b.top, alongX ? b.right : b.bottom);
   }
   std::sort(spans.begin(), spans.end());
   std::vector<std::pair<float, float>> gaps;
@@ -95,103 +126,182 @@ std::vector<std::pair<float, float>> Gaps(const std::vector<const VisualLine*>& 
   return gaps;
 }
 
-float MedianHeight(const std::vector<const VisualLine*>& lines) {
+// Counts, over the rows of both sides, those that a row of the other side lines up
+// with, and those beside rows of the other side that none lines up with; rows with
+// nothing beside them (a table's totals under free space) count neither way.
+void CountAligned(const std::vector<Row>& a, const std::vector<Row>& b, size_t* aligned,
+                  size_t* misaligned) {
+  for (const Row& row : a) {
+    bool beside = false, lined = false;
+    for (const Row& other : b) {
+      if (std::min(row.hull.bottom, other.hull.bottom) <= std::max(row.hull.top, other.hull.top)) {
+        continue;
+      }
+      beside = true;
+      lined = lined || std::abs(Middle(row.hull) - Middle(other.hull)) <=
+                           kAlignTolerance * std::min(Height(row.hull), Height(other.hull));
+    }
+    *aligned += lined;
+    *misaligned += beside && !lined;
+  }
+}
+
+// Whether the rows of the two sides, where they stand beside each other, mostly do not
+// line up: a sidebar beside a list, two columns of prose whose paragraphs drift.
+bool RowsDoNotLineUp(const std::vector<Row>& left, const std::vector<Row>& right) {
+  size_t aligned = 0, misaligned = 0;
+  CountAligned(left, right, &aligned, &misaligned);
+  CountAligned(right, left, &aligned, &misaligned);
+  return misaligned >= kMinColumnRows && misaligned > aligned;
+}
+
+// The width of the widest run of words in `row`: boxes at most a word gap apart.
+float WidestRun(const std::vector<LineBox>& boxes, const Row& row) {
+  float widest = 0, runLeft = boxes[row.members.front()].left, reach = runLeft;
+  for (size_t index : row.members) {
+    const LineBox& b = boxes[index];
+    if (b.left - reach > kMaxWordGap * Height(b)) runLeft = b.left;
+    reach = std::max(reach, b.right);
+    widest = std::max(widest, reach - runLeft);
+  }
+  return widest;
+}
+
+// Whether the rows are running text: a table's row of cells is no full line however
+// far its cells reach.
+bool RunningText(const std::vector<LineBox>& boxes, const std::vector<Row>& rows) {
+  LineBox hull = rows.front().hull;
   std::vector<float> heights;
-  for (const VisualLine* line : lines) heights.push_back(Height(line->hull));
+  for (const Row& row : rows) {
+    hull = Union(hull, row.hull);
+    heights.push_back(Height(row.hull));
+  }
   std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
-  return heights[heights.size() / 2];
+  const float width = hull.right - hull.left;
+  if (width < kMinProseWidth * heights[heights.size() / 2]) return false;
+  const size_t full =
+      static_cast<size_t>(std::count_if(rows.begin(), rows.end(), [&](const Row& r) {
+        return WidestRun(boxes, r) >= kFullRow * width;
+      }));
+  return full >= kMinProseRows &&
+         static_cast<float>(full) >= kMinFullShare * static_cast<float>(rows.size());
 }
 
-// The x of the widest gutter that splits the lines into columns, if there is one.
-std::optional<float> ColumnCut(const std::vector<const VisualLine*>& lines) {
-  if (lines.size() < 2 * kMinColumnLines) return std::nullopt;
-  const float minGutter = kMinGutter * MedianHeight(lines);
-  std::optional<float> cut;
-  float widest = 0;
-  for (const auto& [start, end] : Gaps(lines, true)) {
-    if (end - start < minGutter || end - start <= widest) continue;
-    const float gapStart = start;  // a structured binding cannot be captured in C++20
-    const size_t left = static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(),
-                      [gapStart](const VisualLine* l) { return l->hull.right <= gapStart; }));
-    if (left >= kMinColumnLines && lines.size() - left >= kMinColumnLines) {
-      cut = (start + end) / 2;
-      widest = end - start;
-    }
+// Whether some gutter of `set` is wide enough to part columns.
+bool HasGutter(const std::vector<LineBox>& boxes, const Set& set) {
+  const float minGutter = kMinGutter * MedianHeight(boxes, set);
+  for (const auto& [start, end] : Gaps(boxes, set, true)) {
+    if (end - start >= minGutter) return true;
   }
-  return cut;
+  return false;
 }
 
-void Order(std::vector<const VisualLine*> lines, std::vector<const VisualLine*>* out) {
-  if (lines.size() <= 1) {
-    out->insert(out->end(), lines.begin(), lines.end());
-    return;
-  }
-  if (std::optional<float> cut = ColumnCut(lines)) {
-    std::vector<const VisualLine*> left, right;
-    for (const VisualLine* line : lines) (line->hull.right <= *cut ? left : right).push_back(line);
-    Order(std::move(left), out);
-    Order(std::move(right), out);
-    return;
-  }
-  // Bands between the empty rows, top to bottom.
-  std::vector<std::vector<const VisualLine*>> bands;
-  {
-    const std::vector<std::pair<float, float>> gaps = Gaps(lines, false);
-    bands.resize(gaps.size() + 1);
-    for (const VisualLine* line : lines) {
-      const size_t band = static_cast<size_t>(std::count_if(
-          gaps.begin(), gaps.end(), [&](const auto& gap) { return gap.second <= line->hull.top; }));
-      bands[band].push_back(line);
+// The two sides of the widest gutter that parts real columns (see the header), if any.
+std::optional<Split> ColumnSplit(const std::vector<LineBox>& boxes, const Set& set) {
+  std::vector<std::pair<float, float>> gutters = Gaps(boxes, set, true);
+  std::sort(gutters.begin(), gutters.end(),
+            [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
+  const float minGutter = kMinGutter * MedianHeight(boxes, set);
+  for (const auto& [start, end] : gutters) {
+    if (end - start < minGutter) break;
+    Split split;
+    split.cut = (start + end) / 2;
+    for (size_t index : set)
+      (boxes[index].right <= start ? split.left : split.right).push_back(index);
+    const std::vector<Row> left = Rows(boxes, split.left), right = Rows(boxes, split.right);
+    if (left.size() < kMinColumnRows || right.size() < kMinColumnRows) continue;
+    if (RowsDoNotLineUp(left, right) || (RunningText(boxes, left) && RunningText(boxes, right))) {
+      return split;
     }
   }
+  return std::nullopt;
+}
+
+// The rows of `set` as lines of the reply, with what stands between their boxes.
+void EmitRows(const std::vector<LineBox>& boxes, const Set& set, std::vector<OrderedLine>* out) {
+  for (const Row& row : Rows(boxes, set)) {
+    OrderedLine line;
+    line.boxes = row.members;
+    for (size_t k = 1; k < row.members.size(); ++k) {
+      const LineBox& a = boxes[row.members[k - 1]];
+      const LineBox& b = boxes[row.members[k]];
+      const float gap = b.left - a.right;
+      line.separations.push_back(gap <= 0 ? Separation::kTouching
+                                 : gap <= kMaxWordGap * std::min(Height(a), Height(b))
+                                     ? Separation::kWordGap
+                                     : Separation::kCellGap);
+    }
+    out->push_back(std::move(line));
+  }
+}
+
+// The bands of `set` between empty rows across all of it, top to bottom.
+std::vector<Set> Bands(const std::vector<LineBox>& boxes, const Set& set) {
+  const std::vector<std::pair<float, float>> gaps = Gaps(boxes, set, false);
+  std::vector<Set> bands(gaps.size() + 1);
+  for (size_t index : set) {
+    const float top = boxes[index].top;
+    const size_t band = static_cast<size_t>(std::count_if(
+        gaps.begin(), gaps.end(), [top](const auto& gap) { return gap.second <= top; }));
+    bands[band].push_back(index);
+  }
+  return bands;
+}
+
+bool BothSides(const std::vector<LineBox>& boxes, const Set& band, float cut) {
+  const bool left =
+      std::any_of(band.begin(), band.end(), [&](size_t i) { return boxes[i].right <= cut; });
+  const bool right =
+      std::any_of(band.begin(), band.end(), [&](size_t i) { return boxes[i].left >= cut; });
+  return left && right;
+}
+
+void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<OrderedLine>* out) {
+  if (set.empty()) return;
+  const std::vector<Set> bands = Bands(boxes, set);
   if (bands.size() == 1) {
-    // Lines side by side in one row: left to right, unless they overlap along x too
-    // (lines crossing each other), then top to bottom.
-    std::sort(lines.begin(), lines.end(),
-              [](const VisualLine* a, const VisualLine* b) { return a->hull.left < b->hull.left; });
-    bool sideBySide = true;
-    for (size_t i = 1; i < lines.size(); ++i) {
-      const LineBox& a = lines[i - 1]->hull;
-      const LineBox& b = lines[i]->hull;
-      sideBySide = sideBySide && a.right - b.left <=
-                                     kMaxJoinOverlap * std::min(a.right - a.left, b.right - b.left);
+    if (std::optional<Split> split = ColumnSplit(boxes, set)) {
+      Order(boxes, split->left, out);
+      Order(boxes, split->right, out);
+    } else {
+      EmitRows(boxes, set, out);
     }
-    if (!sideBySide) {
-      std::stable_sort(lines.begin(), lines.end(), [](const VisualLine* a, const VisualLine* b) {
-        return a->hull.top < b->hull.top;
-      });
-    }
-    out->insert(out->end(), lines.begin(), lines.end());
     return;
   }
-  // Consecutive bands that together form columns are read as one block.
+  // Consecutive bands that together form columns are read as one block of columns,
+  // the longest run of them that does (a gutter may show as columns only once a few
+  // rows are in); a block starts with a band on both sides of its gutter, so that a
+  // heading above the columns comes first. A band across the gutter ends the search.
   for (size_t first = 0; first < bands.size();) {
-    std::vector<const VisualLine*> block = bands[first];
+    Set block = bands[first];
+    std::optional<Split> columns;
     size_t end = first + 1;
-    while (end < bands.size()) {
-      std::vector<const VisualLine*> wider = block;
-      wider.insert(wider.end(), bands[end].begin(), bands[end].end());
-      if (!ColumnCut(wider)) break;
-      block = std::move(wider);
-      ++end;
+    for (size_t next = first + 1; next < bands.size(); ++next) {
+      block.insert(block.end(), bands[next].begin(), bands[next].end());
+      if (!HasGutter(boxes, block)) break;
+      std::optional<Split> split = ColumnSplit(boxes, block);
+      if (split && BothSides(boxes, bands[first], split->cut)) {
+        columns = std::move(split);
+        end = next + 1;
+      }
     }
-    Order(std::move(block), out);
+    if (columns) {
+      Order(boxes, columns->left, out);
+      Order(boxes, columns->right, out);
+    } else {
+      Order(boxes, bands[first], out);
+    }
     first = end;
   }
 }
 
 }  // namespace
 
-std::vector<std::vector<size_t>> OrderLines(const std::vector<LineBox>& boxes) {
-  std::vector<std::vector<size_t>> ordered;
-  if (boxes.empty()) return ordered;
-  const std::vector<VisualLine> lines = GroupLines(boxes);
-  std::vector<const VisualLine*> all;
-  for (const VisualLine& line : lines) all.push_back(&line);
-  std::vector<const VisualLine*> sorted;
-  Order(std::move(all), &sorted);
-  for (const VisualLine* line : sorted) ordered.push_back(line->boxes);
+std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes) {
+  std::vector<OrderedLine> ordered;
+  Set all(boxes.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  Order(boxes, all, &ordered);
   return ordered;
 }
 

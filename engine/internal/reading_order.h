@@ -1,11 +1,14 @@
-// INTERNAL to engine/: puts the boxes of recognised text in reading order and groups
-// the boxes that sit on one visual line. Geometry alone: what the boxes say is not
-// looked at.
+// INTERNAL to engine/: puts the boxes of recognised text in reading order, row by row,
+// and says how the boxes of one row stand apart.
 //
-// Boxes that overlap mostly in height and lie close along the line make one visual
-// line. The lines are then read top to bottom and left to right, a block of columns
-// (a gutter that runs the height of the block, with lines on both sides) column by
-// column, by recursive cuts along the empty bands between lines.
+// The page's structure is read from the boxes' geometry alone. Empty bands across the
+// whole set cut it into bands, read top to bottom; a gutter (an empty strip down the
+// set) splits it into columns, read left to right, only when the two sides are real
+// columns: their rows do not line up across the gutter (a sidebar beside a list), or
+// both sides are running text (several lines tall and wide, most lines filling the
+// column). Otherwise the gutter is a table's, a form's or a menu's, and boxes whose
+// vertical extents overlap make one row, however far apart. Nested layouts (a table
+// in one column of a page) are read block by block, each by the same rules.
 //
 // Pure functions; safe on any thread.
 #ifndef SORVANEL_ENGINE_INTERNAL_READING_ORDER_H_
@@ -21,9 +24,22 @@ struct LineBox {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The visual lines in reading order, each the indices into `boxes` of its boxes, left
-// to right. Every index appears exactly once. Neutral result: none for no boxes.
-std::vector<std::vector<size_t>> OrderLines(const std::vector<LineBox>& boxes);
+// How two neighbouring boxes of a row stand apart.
+enum class Separation {
+  kTouching,  // no visible gap: pieces of one run of text that the detector cut
+  kWordGap,   // a visible gap under two line heights: words of one line
+  kCellGap,   // a wider gap: cells of a table, a label and its far value
+};
+
+// One row of the reply: its boxes left to right and what stands between each two.
+struct OrderedLine {
+  std::vector<size_t> boxes;
+  std::vector<Separation> separations;  // boxes.size() - 1 of them
+};
+
+// The rows in reading order. Every index into `boxes` appears exactly once. Neutral
+// result: none for no boxes.
+std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes);
 
 }  // namespace sorvanel::engine
 

@@ -141,39 +141,58 @@ TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
   }
 }
 
-// Several lines in two columns with a wide gutter: the left column top to bottom, then
-// the right one; the title above both comes first.
-TEST_F(EngineTest, ReadsColumnsOneAfterTheOther) {
-  const fs::path left = Render("column_left", "DejaVu Sans 13",
-                               "Left column one\nLeft column two\nLeft column three");
-  const fs::path right = Render("column_right", "DejaVu Sans 13",
-                                "Right column one\nRight column two\nRight column three");
+// Two blocks side by side under a title: short lines that line up across the gutter
+// are the rows of a table, read row by row with their cells two spaces apart; two
+// columns of running text (wrapped, justified, many lines) are read column by column,
+// even though their lines line up as well.
+TEST_F(EngineTest, ReadsRowsOfCellsAndColumnsOfProse) {
   const fs::path title = Render("column_title", "DejaVu Sans 16", "Two Column Title");
-  const fs::path both = *dir_ / "two_columns.png";
-  ASSERT_TRUE(test::Run({"convert", left.string(), "(", "-size", "80x10", "xc:white", ")",
-                         right.string(), "+append", "-background", "white", "-gravity", "center",
-                         title.string(), "+swap", "-append", both.string()}));
-  const std::vector<RecognizedLine> lines = engine_->Recognize(Decode(both), AccurateSettings());
+  auto sideBySide = [&](const fs::path& left, const fs::path& right, const std::string& name) {
+    const fs::path both = *dir_ / (name + ".png");
+    EXPECT_TRUE(test::Run({"convert", left.string(), "(", "-size", "40x10", "xc:white", ")",
+                           right.string(), "+append", "-background", "white", "-gravity", "center",
+                           title.string(), "+swap", "-append", both.string()}));
+    return engine_->Recognize(Decode(both), AccurateSettings());
+  };
+  const std::vector<RecognizedLine> rows = sideBySide(
+      Render("cells_left", "DejaVu Sans 13", "Left column one\nLeft column two\nLeft column three"),
+      Render("cells_right", "DejaVu Sans 13",
+             "Right column one\nRight column two\nRight column three"),
+      "rows_of_cells");
   std::vector<std::string> texts;
-  for (const RecognizedLine& line : lines) texts.push_back(line.text);
+  for (const RecognizedLine& line : rows) texts.push_back(line.text);
   const std::vector<std::string> expected = {
-      "Two Column Title", "Left column one",  "Left column two",   "Left column three",
-      "Right column one", "Right column two", "Right column three"};
+      "Two Column Title", "Left column one  Right column one", "Left column two  Right column two",
+      "Left column three  Right column three"};
   EXPECT_EQ(texts, expected);
-  for (const RecognizedLine& line : lines) {
+  for (const RecognizedLine& line : rows) {
     EXPECT_GT(line.average, 0.5) << line.text;
     EXPECT_LE(line.min, line.average) << line.text;
     EXPECT_GE(line.variance, 0) << line.text;
     EXPECT_LT(line.left, line.right) << line.text;
     EXPECT_LT(line.top, line.bottom) << line.text;
   }
+  const std::string left =
+      "Walkers say a sheet of paper shows them the whole valley at once, while a screen "
+      "shows a keyhole, and a cold night drains a phone in hours.";
+  const std::string right =
+      "Publishers have noticed: they print on tear-proof paper, add grid references for "
+      "rescue services and sell waterproof cases at the till.";
+  const std::vector<std::string> prose = {"--width=260", "--wrap=word", "--justify"};
+  const std::string read = EngineText(
+      sideBySide(Render("prose_left", "DejaVu Serif 12", left, prose),
+                 Render("prose_right", "DejaVu Serif 12", right, prose), "columns_of_prose"));
+  EXPECT_LE(
+      CharacterErrorRate(Normalized("Two Column Title\n" + left + "\n" + right), Normalized(read)),
+      0.03)
+      << read;
 }
 
 // Boxes of one visual line, far enough apart for the detector to split them, are
-// joined: by a space between Latin words, by nothing between Chinese ones. Farther
-// apart (more than two line heights) they are cells of a row, each a line. Inside one
-// box, Chinese words two typed spaces apart (a menu) keep one; running Chinese text
-// gets none.
+// joined by a space, between Chinese words too (the gap is visible). Farther apart
+// (more than two line heights) they are cells of a row: two spaces. Inside one box,
+// Chinese words two typed spaces apart (a menu) keep one; running Chinese text gets
+// none.
 TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
   struct Case {
     const char* name;
@@ -183,8 +202,8 @@ TEST_F(EngineTest, JoinsTheBoxesOfOneLine) {
   };
   const Case cases[] = {
       {"latin_pieces", "DejaVu Sans 14", "Name:    Alice    Smith", {"Name: Alice Smith"}},
-      {"chinese_pieces", "WenQuanYi Micro Hei 16", "姓名：    张伟    先生", {"姓名：张伟先生"}},
-      {"latin_cells", "DejaVu Sans 14", "Name:        Alice Smith", {"Name:", "Alice Smith"}},
+      {"chinese_pieces", "WenQuanYi Micro Hei 16", "姓名：    张伟    先生", {"姓名： 张伟 先生"}},
+      {"latin_cells", "DejaVu Sans 14", "Name:        Alice Smith", {"Name:  Alice Smith"}},
       {"chinese_menu", "WenQuanYi Micro Hei 16", "设置  网络  帮助", {"设置 网络 帮助"}},
       {"chinese_running",
        "WenQuanYi Micro Hei 16",

@@ -1,9 +1,10 @@
-// Reading order on boxes placed by hand: which boxes make one visual line, and in
-// which order the lines and columns are read.
+// Reading order on boxes placed by hand: which boxes make one row and how they stand
+// apart, and in which order rows, blocks and columns are read.
 #include "engine/internal/reading_order.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace sorvanel::engine {
@@ -12,44 +13,83 @@ namespace {
 // A box of text 20 pixels high whose top-left corner is at (x, y), `width` long.
 LineBox Box(float x, float y, float width) { return {x, y, x + width, y + 20}; }
 
+// The rows as text: rows apart by " / ", a row's boxes by "-" (touching), " " (a word
+// gap) or "|" (a cell gap).
+std::string Describe(const std::vector<OrderedLine>& lines) {
+  std::string out;
+  for (const OrderedLine& line : lines) {
+    if (!out.empty()) out += " / ";
+    for (size_t k = 0; k < line.boxes.size(); ++k) {
+      if (k > 0) {
+        const Separation s = line.separations[k - 1];
+        out += s == Separation::kTouching ? "-" : s == Separation::kWordGap ? " " : "|";
+      }
+      out += std::to_string(line.boxes[k]);
+    }
+  }
+  return out;
+}
+
+// `rows` rows of `columns` boxes each, `width` long, the columns `pitch` apart and the
+// rows 30 pixels apart from `top`, numbered row by row.
+std::vector<LineBox> Grid(size_t rows, size_t columns, float width, float pitch, float top = 0) {
+  std::vector<LineBox> boxes;
+  for (size_t r = 0; r < rows; ++r) {
+    for (size_t c = 0; c < columns; ++c) boxes.push_back(Box(pitch * c, top + 30.f * r, width));
+  }
+  return boxes;
+}
+
+std::vector<LineBox> Concat(std::vector<LineBox> a, const std::vector<LineBox>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(ReadingOrderTest, Table) {
   struct Case {
     const char* name;
     std::vector<LineBox> boxes;
-    std::vector<std::vector<size_t>> lines;
+    const char* rows;
   };
   const Case cases[] = {
-      {"no boxes", {}, {}},
-      {"one box", {Box(0, 0, 100)}, {{0}}},
+      {"no boxes", {}, ""},
+      {"one box", {Box(0, 0, 100)}, "0"},
       {"lines top to bottom, given in any order",
        {Box(0, 60, 300), Box(0, 0, 300), Box(0, 30, 300)},
-       {{1}, {2}, {0}}},
-      {"pieces of one line close together are joined left to right",
+       "1 / 2 / 0"},
+      {"pieces of one line a word gap apart, left to right",
        {Box(130, 2, 100), Box(0, 0, 100)},
-       {{1, 0}}},
-      {"pieces far apart on one line stay apart, left to right",
-       {Box(400, 0, 100), Box(0, 0, 100)},
-       {{1}, {0}}},
-      {"boxes that share less than half their height are two lines",
+       "1 0"},
+      {"pieces of one line that touch", {Box(95, 0, 100), Box(0, 0, 100)}, "1-0"},
+      {"cells far apart on one row make one line", {Box(400, 0, 100), Box(0, 0, 100)}, "1|0"},
+      {"boxes that share less than half their height are two rows",
        {Box(0, 0, 100), Box(110, 12, 100)},
-       {{0}, {1}}},
-      {"two columns of three lines each: the left column first",
-       {Box(0, 0, 200), Box(260, 0, 200), Box(0, 30, 200), Box(260, 30, 200), Box(0, 60, 200),
-        Box(260, 60, 200)},
-       {{0}, {2}, {4}, {1}, {3}, {5}}},
-      {"a heading across two columns is read before them",
-       {Box(0, 40, 200), Box(260, 40, 200), Box(0, 70, 200), Box(260, 70, 200), Box(0, 0, 460)},
-       {{4}, {0}, {2}, {1}, {3}}},
+       "0 / 1"},
+      {"short lines that line up across a gutter are a table's rows", Grid(3, 2, 100, 260),
+       "0|1 / 2|3 / 4|5"},
+      {"two columns of running text: the left column first, though their lines line up",
+       Grid(4, 2, 400, 440), "0 / 2 / 4 / 6 / 1 / 3 / 5 / 7"},
+      {"a heading across two columns of running text is read before them",
+       Concat({Box(0, 0, 840)}, Grid(4, 2, 400, 440, 40)), "0 / 1 / 3 / 5 / 7 / 2 / 4 / 6 / 8"},
+      {"a sidebar whose rows do not line up with the list beside it is read first",
+       {Box(0, 0, 80), Box(0, 40, 80), Box(0, 80, 80), Box(0, 120, 80), Box(200, 13, 300),
+        Box(200, 51, 300), Box(200, 89, 300), Box(200, 127, 300)},
+       "0 / 1 / 2 / 3 / 4 / 5 / 6 / 7"},
+      {"a table in one of two columns of running text stays in its column",
+       Concat(Concat(Grid(6, 1, 400, 0), {Box(440, 0, 400), Box(440, 30, 400), Box(440, 60, 400)}),
+              {Box(440, 95, 80), Box(640, 95, 80), Box(440, 125, 80), Box(640, 125, 80)}),
+       "0 / 1 / 2 / 3 / 4 / 5 / 6 / 7 / 8 / 9|10 / 11|12"},
       {"lines drawn across each other are read top to bottom",
        {Box(0, 5, 300), Box(100, 0, 300)},
-       {{1}, {0}}},
+       "1 / 0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(OrderLines(c.boxes), c.lines) << c.name;
+    EXPECT_EQ(Describe(OrderLines(c.boxes)), c.rows) << c.name;
   }
 }
 
-// Every box is placed exactly once, whatever their arrangement.
+// Every box is placed exactly once, whatever their arrangement, and each row has one
+// separation fewer than boxes.
 TEST(ReadingOrderTest, EveryBoxOnce) {
   std::vector<LineBox> boxes;
   for (int i = 0; i < 60; ++i) {
@@ -57,8 +97,9 @@ TEST(ReadingOrderTest, EveryBoxOnce) {
                         static_cast<float>(40 + (i * 13) % 200)));
   }
   std::vector<int> seen(boxes.size(), 0);
-  for (const std::vector<size_t>& line : OrderLines(boxes)) {
-    for (size_t index : line) ++seen[index];
+  for (const OrderedLine& line : OrderLines(boxes)) {
+    EXPECT_EQ(line.separations.size() + 1, line.boxes.size());
+    for (size_t index : line.boxes) ++seen[index];
   }
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], 1) << i;
 }

@@ -92,8 +92,8 @@ TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
     double ordered, unordered;
   };
   const std::map<std::string, Bound> bounds = {
-      {"ui", {55, 3}},    {"table", {57, 1.5}}, {"prose", {25, 1.5}},
-      {"page", {50, 45}}, {"code", {8, 6}},     {"heading", {20, 17}},
+      {"ui", {4, 3.5}},   {"table", {1.5, 1.5}}, {"prose", {2, 2}},
+      {"page", {45, 45}}, {"code", {7, 6.5}},    {"heading", {17, 17}},
   };
   std::map<std::string, Errors> sums;
   std::string readings;
