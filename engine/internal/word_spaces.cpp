@@ -40,7 +40,25 @@ constexpr double kCjkSpaceBandFraction = 0.28;
 // Hei, 13 to 21 pixels). A single space is left out: too close to running text.
 constexpr double kCjkPairSpaceBandFraction = 0.5;
 
+// Next to a mark (punctuation or a symbol, not a letter or digit), a gap is a space only
+// when it is at least kMarkSpaceFactor times the line's usual space between words (its
+// median between letters and digits), or, on a line without such spaces, at least
+// kMarkSpaceBandFraction of the ink's height. Marks stand in wide margins of their own,
+// widest in monospaced code: "::", "||", "->" and "()" show gaps of 0.3 to 0.45 of the
+// height there, as wide as a space in proportional text, while a space in code is a
+// whole character more (0.8 and up); a space of proportional text next to a mark
+// ("said: “Yes”") measures about as much as one between words.
+constexpr double kMarkSpaceFactor = 0.8;
+constexpr double kMarkSpaceBandFraction = 0.55;
+
 bool IsWordChar(char32_t c) { return c > 0x20 && c < 0x2000 && !IsCjk(c); }
+bool IsMark(char32_t c) {
+  if (c < 0x80) {
+    return c > 0x20 &&
+           !((c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z'));
+  }
+  return (c >= 0xA1 && c <= 0xBF) || c == 0xD7 || c == 0xF7 || (c >= 0x2010 && c <= 0x205E);
+}
 bool IsDigit(char32_t c) { return c >= U'0' && c <= U'9'; }
 // Full-width punctuation carries its own room (the colon of "电话：" stands in a
 // square); no space goes next to it.
@@ -161,23 +179,37 @@ std::string LineText(const LineReading& reading) {
     std::nth_element(latinGaps.begin(), latinGaps.begin() + at, latinGaps.end());
     letterGap = latinGaps[at];
   }
+  // Spaces by the gaps' width against the ink's height and the letter spacing; then,
+  // next to marks, only those as wide as the line's spaces between words.
+  std::vector<bool> spaceBefore(chars.size(), false);
+  std::vector<int> wordSpaces;
+  for (size_t i = 1; i < chars.size(); ++i) {
+    if (gapBefore[i] < 0) continue;
+    const char32_t a = chars[i - 1].code, b = chars[i].code;
+    const bool cjkPair = IsCjk(a) && IsCjk(b);
+    const bool cjkSide = IsCjk(a) || IsCjk(b);
+    const bool digits = IsDigit(a) && IsDigit(b);
+    const double bandFraction = cjkPair   ? kCjkPairSpaceBandFraction
+                                : cjkSide ? kCjkSpaceBandFraction
+                                : digits  ? kDigitSpaceBandFraction
+                                          : kSpaceBandFraction;
+    spaceBefore[i] = gapBefore[i] >= bandFraction * reading.bandHeight &&
+                     gapBefore[i] >= kLetterGapFactor * letterGap;
+    if (spaceBefore[i] && !cjkSide && !IsMark(a) && !IsMark(b)) wordSpaces.push_back(gapBefore[i]);
+  }
+  double markSpace = kMarkSpaceBandFraction * reading.bandHeight;
+  if (!wordSpaces.empty()) {
+    std::nth_element(wordSpaces.begin(), wordSpaces.begin() + wordSpaces.size() / 2,
+                     wordSpaces.end());
+    markSpace = kMarkSpaceFactor * wordSpaces[wordSpaces.size() / 2];
+  }
   std::string text;
   for (size_t i = 0; i < chars.size(); ++i) {
     // The recogniser may give a wide gap two spaces of its own: one stays.
     if (chars[i].code == U' ' && !text.empty() && text.back() == ' ') continue;
-    if (gapBefore[i] >= 0) {
-      const bool cjkPair = IsCjk(chars[i - 1].code) && IsCjk(chars[i].code);
-      const bool cjkSide = IsCjk(chars[i - 1].code) || IsCjk(chars[i].code);
-      const bool digits = IsDigit(chars[i - 1].code) && IsDigit(chars[i].code);
-      const double bandFraction = cjkPair   ? kCjkPairSpaceBandFraction
-                                  : cjkSide ? kCjkSpaceBandFraction
-                                  : digits  ? kDigitSpaceBandFraction
-                                            : kSpaceBandFraction;
-      if (gapBefore[i] >= bandFraction * reading.bandHeight &&
-          gapBefore[i] >= kLetterGapFactor * letterGap) {
-        text += ' ';
-      }
-    }
+    const bool mark = i > 0 && (IsMark(chars[i - 1].code) || IsMark(chars[i].code)) &&
+                      !IsCjk(chars[i - 1].code) && !IsCjk(chars[i].code);
+    if (spaceBefore[i] && (!mark || gapBefore[i] >= markSpace)) text += ' ';
     text += chars[i].utf8;
   }
   return text;

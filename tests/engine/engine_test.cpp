@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/utf8.h"
 #include "engine/internal/word_spaces.h"
 #include "engine/model_paths.h"
 #include "engine/ocr_engine.h"
@@ -244,24 +245,39 @@ TEST_F(EngineTest, AnEmptyOrBlankPictureHasNoLines) {
   EXPECT_TRUE(engine_->Recognize(onePixel, AccurateSettings()).empty());
 }
 
-// The spaces of a reading built by hand: four characters four steps apart in a band of
-// 40 pixels, with one ink gap (of `gap` pixels) between the second and the third, and
-// none between the others. Between Chinese characters only a typed double space (more
-// than half the band) is a space; the recogniser's own spaces in a row make one.
-TEST(WordSpacesTest, SpacesBetweenChineseCharactersAndRecognisedSpaces) {
+// The spaces of a reading built by hand: characters four steps (32 pixels) apart in a
+// band of 40 pixels, with an ink gap of the given width between each character and the
+// one before it (none where 0). Between Chinese characters only a typed double space
+// (more than half the band) is a space; the recogniser's own spaces in a row make one.
+// Next to marks a gap is a space only when it is as wide as the line's spaces between
+// words ("std::vector" in code stays whole, a space after "said:" stays), or, on a
+// line without such spaces, more than half the band.
+TEST(WordSpacesTest, SpacesFromInkGaps) {
   constexpr double kPixelsPerStep = 8;
   constexpr int kBand = 40;
   struct Case {
     const char* name;
     std::vector<std::string> chars;
-    int gap;
+    std::vector<int> gaps;  // before each character; the first's is unused
     const char* expected;
   };
   const Case cases[] = {
-      {"menu double space", {"设", "置", "网", "络"}, 26, "设置 网络"},
-      {"typed single space", {"设", "置", "网", "络"}, 16, "设置网络"},
-      {"running text", {"设", "置", "网", "络"}, 10, "设置网络"},
-      {"two recognised spaces", {"a", " ", " ", "b"}, 0, "a b"},
+      {"menu double space", {"设", "置", "网", "络"}, {0, 0, 26, 0}, "设置 网络"},
+      {"typed single space", {"设", "置", "网", "络"}, {0, 0, 16, 0}, "设置网络"},
+      {"running text", {"设", "置", "网", "络"}, {0, 0, 10, 0}, "设置网络"},
+      {"two recognised spaces", {"a", " ", " ", "b"}, {0, 0, 0, 0}, "a b"},
+      {"monospaced marks in a run",
+       {"s", "t", "d", ":", ":", "v", "e", "c"},
+       {0, 3, 3, 12, 16, 12, 3, 3},
+       "std::vec"},
+      {"monospaced marks apart",
+       {"i", "f", "a", "a", "|", "|", "b", "b"},
+       {0, 3, 34, 3, 34, 16, 34, 3},
+       "if aa || bb"},
+      {"a space after a mark in prose",
+       {"I", "s", "a", "i", "d", ":", "“", "Y", "e", "s", "”"},
+       {0, 14, 3, 3, 3, 2, 13, 2, 3, 3, 2},
+       "I said: “Yes”"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,15 +288,14 @@ TEST(WordSpacesTest, SpacesBetweenChineseCharactersAndRecognisedSpaces) {
     for (size_t i = 0; i < c.chars.size(); ++i) {
       RecognizedChar rc;
       rc.utf8 = c.chars[i];
-      // The first code point of one to three bytes of UTF-8.
-      const auto* u = reinterpret_cast<const unsigned char*>(rc.utf8.data());
-      rc.code = u[0] < 0x80 ? u[0] : ((u[0] & 0x0F) << 12) | ((u[1] & 0x3F) << 6) | (u[2] & 0x3F);
+      rc.code = DecodeUtf8(rc.utf8);
       rc.score = 0.9f;
       rc.firstStep = rc.lastStep = static_cast<int>(4 * i + 2);
       reading.chars.push_back(rc);
+      // Halfway between this character's centre (32 i + 20 pixels) and the one before.
+      const int middle = static_cast<int>(32 * i + 4), gap = c.gaps[i];
+      if (i > 0 && gap > 0) reading.gaps.push_back({middle - gap / 2, middle + (gap + 1) / 2});
     }
-    // Between the centres of the second character (52 pixels) and the third (84).
-    if (c.gap > 0) reading.gaps.push_back({68 - c.gap / 2, 68 + (c.gap + 1) / 2});
     EXPECT_EQ(LineText(reading), c.expected);
   }
 }
