@@ -37,8 +37,12 @@ constexpr double kMinBatchFill = 0.8;
 // squeezes long lines the same way (to a fixed 320 pixels). Measured on the engine's
 // tests and the service benchmark's pictures: the same text from 0.75 to 0.85 (at 0.7
 // a space moves by a letter, at 0.6 a letter is lost too), and a fifth less time at
-// 0.8.
-constexpr double kWidthSqueeze = 0.8;
+// 0.8. But narrow letters in a row (the "ll" of "will", ">>>", the "ri" of "risen" in
+// 16-pixel serif prose) then share a time step and one of them is lost: on the reading
+// set (tests/engine/reading_set.h) 0.8 loses 0.9 % of the characters of prose, 0.5 % of
+// tables' and 13.7 % of a heading's body line, 0.9 loses 0.06, 0.14 and 0 % (1.0: 0.13,
+// 0.14, 0) for 9 % more processor time over the set.
+constexpr double kWidthSqueeze = 0.9;
 
 // The width of a crop scaled to the model's height, squeezed by `squeeze`.
 int ScaledWidth(const cv::Mat& crop, double squeeze) {

@@ -92,8 +92,8 @@ TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
     double ordered, unordered;
   };
   const std::map<std::string, Bound> bounds = {
-      {"ui", {4, 3.5}},   {"table", {1.5, 1.5}}, {"prose", {2, 2}},
-      {"page", {45, 45}}, {"code", {7, 6.5}},    {"heading", {17, 17}},
+      {"ui", {3.5, 3.5}}, {"table", {1, 1}}, {"prose", {0.6, 0.6}},
+      {"page", {40, 40}}, {"code", {6, 6}},  {"heading", {3, 3}},
   };
   std::map<std::string, Errors> sums;
   std::string readings;
