@@ -14,6 +14,7 @@
 #include "engine/internal/direction_classifier.h"
 #include "engine/internal/line_assembly.h"
 #include "engine/internal/line_crop.h"
+#include "engine/internal/line_ends.h"
 #include "engine/internal/reading_order.h"
 #include "engine/internal/text_detector.h"
 #include "engine/internal/text_recognizer.h"
@@ -159,7 +160,8 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     // The picture is only read.
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
                         const_cast<std::uint8_t*>(picture.rgb.data()));
-    const std::vector<Quad> boxes = models.detector->Detect(image, settings.maxSide);
+    const std::vector<Quad> boxes =
+        ExtendOverMarks(image, models.detector->Detect(image, settings.maxSide));
     if (boxes.empty()) return {};
     const std::vector<LineReading> readings =
         ReadBoxes(image, boxes, settings.classifyDirection ? models.classifier.get() : nullptr,
