@@ -15,6 +15,7 @@
 #include "engine/internal/line_assembly.h"
 #include "engine/internal/line_crop.h"
 #include "engine/internal/line_ends.h"
+#include "engine/internal/line_split.h"
 #include "engine/internal/reading_order.h"
 #include "engine/internal/text_detector.h"
 #include "engine/internal/text_recognizer.h"
@@ -160,15 +161,30 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     // The picture is only read.
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
                         const_cast<std::uint8_t*>(picture.rgb.data()));
-    const std::vector<Quad> boxes =
+    std::vector<Quad> boxes =
         ExtendOverMarks(image, models.detector->Detect(image, settings.maxSide));
     if (boxes.empty()) return {};
+    // Boxes that may hold two touching lines are read whole and in halves too.
+    const size_t detected = boxes.size();
+    const std::vector<SplitCandidate> merged = FindMergedLines(image, boxes);
+    for (const SplitCandidate& c : merged) {
+      boxes.push_back(c.upper);
+      boxes.push_back(c.lower);
+    }
     const std::vector<LineReading> readings =
         ReadBoxes(image, boxes, settings.classifyDirection ? models.classifier.get() : nullptr,
                   *models.recognizer, helperWanted);
+    std::vector<bool> kept(boxes.size(), true);
+    for (size_t k = 0; k < merged.size(); ++k) {
+      const size_t upper = detected + 2 * k, lower = upper + 1;
+      const bool split =
+          ReadsBetterSplit(readings[merged[k].box], readings[upper], readings[lower]);
+      kept[merged[k].box] = !split;
+      kept[upper] = kept[lower] = split;
+    }
     std::vector<PlacedReading> placed;
     for (size_t i = 0; i < readings.size(); ++i) {
-      if (readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
+      if (!kept[i] || readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
       placed.push_back(PlaceReading(readings[i], Hull(boxes[i])));
     }
     return AssembleLines(placed);

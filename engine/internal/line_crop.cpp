@@ -55,6 +55,14 @@ std::array<float, 4> FreeRoom(const std::vector<Hull>& hulls, size_t index) {
     if (Overlap(h.left, h.right, o.left, o.right) >= kNeighbourOverlap) {
       if (o.top >= h.bottom - 1) room[3] = std::min(room[3], (o.top - h.bottom) / 2);
       if (o.bottom <= h.top + 1) room[2] = std::min(room[2], (h.top - o.bottom) / 2);
+      // A line above or below that reaches into this box (lines set so tightly that
+      // their characters overlap): no margin on that side, which would take in more of
+      // the other line's characters.
+      const float middle = (h.top + h.bottom) / 2;
+      if (o.top > middle && o.top < h.bottom - 1 && o.bottom > h.bottom) room[3] = 0;
+      if (o.bottom < h.bottom && o.bottom > h.top + 1 && o.top < h.top && o.bottom < middle) {
+        room[2] = 0;
+      }
     }
   }
   for (float& r : room) r = std::max(0.f, r);

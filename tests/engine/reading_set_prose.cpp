@@ -87,9 +87,11 @@ Scene TouchingHeadings(const std::filesystem::path& dir) {
   s.Row(102, english, {{40, "Outlook for 2025 (Group)"}}, "#1a1a1a");
   s.Row(140, Font{"Liberation Serif", 16},
         {{40, "Revenue rose by 12% against the same quarter of last year."}});
+  // 31 pixels apart, 0.9 of the characters' size: the two lines' ink overlaps by a few
+  // rows and the detector makes one box of both.
   s.Row(234, chinese, {{40, "关于加强网络安全"}}, "#b00000");
-  s.Row(270, chinese, {{40, "管理工作的通知"}}, "#b00000");
-  s.Row(310, Font{"Noto Serif CJK SC", 16},
+  s.Row(265, chinese, {{40, "管理工作的通知"}}, "#b00000");
+  s.Row(305, Font{"Noto Serif CJK SC", 16},
         {{40, "各部门：为进一步做好网络安全工作，现将有关事项通知如下。"}});
   return s;
 }

@@ -93,7 +93,7 @@ TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
   };
   const std::map<std::string, Bound> bounds = {
       {"ui", {3.5, 3.5}}, {"table", {1, 1}},    {"prose", {0.6, 0.6}},
-      {"page", {40, 40}}, {"code", {4.5, 4.5}}, {"heading", {3, 3}},
+      {"page", {30, 30}}, {"code", {4.5, 4.5}}, {"heading", {3, 3}},
   };
   std::map<std::string, Errors> sums;
   std::string readings;
@@ -113,6 +113,40 @@ TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
     ASSERT_GT(sums[kind].length, 0);
     EXPECT_LE(100 * sums[kind].OrderedRate(), bound.ordered) << readings;
     EXPECT_LE(100 * sums[kind].UnorderedRate(), bound.unordered) << readings;
+  }
+}
+
+// Two lines of a heading set so tightly that their characters overlap make one box of
+// the detector: they are read apart, each whole. A single line whose rows thin out in
+// the middle (strokes of "三" and "二") stays one line.
+TEST_F(ReadingSetTest, ReadsTouchingLinesApart) {
+  ASSERT_NE(engine_, nullptr);
+  struct Case {
+    const char* name;
+    std::vector<const char*> lines;
+    double pitch;  // between the baselines, in pixels
+  };
+  const Case cases[] = {
+      {"touching_lines", {"关于加强网络安全", "管理工作的通知"}, 31},
+      {"thin_middle", {"三二三二一二三二三"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene(*dir_, c.name, 400, 140);
+    std::string truth;
+    for (size_t i = 0; i < c.lines.size(); ++i) {
+      scene.Row(60 + c.pitch * i, Font{"Noto Sans CJK SC", 34, 700}, {{40, c.lines[i]}}, "#b00000");
+      truth += std::string(c.lines[i]) + "\n";
+    }
+    const fs::path path = scene.Render();
+    ASSERT_FALSE(path.empty());
+    const std::optional<Picture> decoded = DecodePicture(test::ReadBytes(path));
+    ASSERT_TRUE(decoded.has_value());
+    const std::vector<engine::RecognizedLine> lines =
+        engine_->Recognize(*decoded, engine::AccurateSettings());
+    const std::string read = engine_test::EngineText(lines);
+    EXPECT_EQ(lines.size(), c.lines.size()) << read;
+    EXPECT_LE(Score(truth, read).OrderedRate(), 0.15) << read;
   }
 }
 
