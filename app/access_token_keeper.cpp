@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "client/access_token.h"
+#include "client/error_reply.h"
 #include "client/text_recognition.h"
-#include "json/json_object.h"
 
 namespace sorvanel {
 
@@ -27,12 +27,6 @@ void AccessTokenKeeper::Release() {
   std::lock_guard lock(mutex_);
   token_ = Text();
   released_ = true;
-}
-
-bool AccessTokenKeeper::IsErrorReply(const Text& reply) {
-  JsonObject json;
-  if (!json.Parse(reply) || json.GetType() != 4) return false;
-  return json.PropertyExists("error_code") && !json.PropertyExists("words_result");
 }
 
 Text AccessTokenKeeper::Recognize(const Text& path) {

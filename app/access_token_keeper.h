@@ -3,8 +3,8 @@
 //
 // A recognition through the keeper runs with the token it holds; when that is empty
 // (the start-up fetch failed, for example because the network was down) the token is
-// fetched first. When the service answers with an error reply ("error_code" and no
-// "words_result": an expired or refused token), a new token is fetched and the same
+// fetched first. When the service answers with an error reply (client/error_reply.h:
+// an expired or refused token, for example), a new token is fetched and the same
 // recognition is made once more with it; the second reply is the result.
 //
 // Thread safety: every method is safe on any thread; the token is guarded by a mutex,
@@ -39,10 +39,6 @@ class AccessTokenKeeper {
 
   // Frees the token; from then on nothing is kept, also by a request still under way.
   void Release();
-
-  // Whether a reply is the service's error reply: a JSON object with an "error_code"
-  // member and no "words_result". Pure function.
-  static bool IsErrorReply(const Text& reply);
 
  private:
   // Stores a fetched token unless the keeper was released meanwhile.

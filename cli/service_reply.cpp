@@ -1,5 +1,6 @@
 #include "cli/service_reply.h"
 
+#include "client/error_reply.h"
 #include "encoding/charset.h"
 
 namespace sorvanel::cli {
@@ -13,10 +14,9 @@ ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, const std::
     result.error = "the service at " + host + " sent an empty reply";
   } else if (!(result.parsed = result.document.Parse(reply))) {
     result.error = "the service's reply is not JSON";
-  } else if (result.document.PropertyExists("error_code")) {
-    const Text code = result.document.GetGeneralProperty("error_code");
-    const Text message = result.document.GetGeneralProperty("error_msg");
-    result.error = "service error " + AnsiToUtf8(code).bytes() + ": " + AnsiToUtf8(message).bytes();
+  } else if (const std::optional<ErrorReply> error = ReadErrorReply(result.document)) {
+    result.error = "service error " + AnsiToUtf8(error->code).bytes() + ": " +
+                   AnsiToUtf8(error->message).bytes();
   }
   return result;
 }

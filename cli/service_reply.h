@@ -17,7 +17,8 @@ namespace sorvanel::cli {
 
 struct ServiceReply {
   // Why the service could not be used: the transfer's failure (with `host`), a reply
-  // that is not JSON, or the service's own "error_code" and "error_msg".
+  // that is not JSON, or the "error_code" and "error_msg" of an error reply
+  // (client/error_reply.h, the rule the window follows too).
   std::optional<std::string> error;
   bool parsed = false;  // whether the reply was read as JSON into `document`
   JsonObject document;

@@ -1,5 +1,6 @@
-// The token keeper: what counts as an error reply, and a released keeper keeping
-// nothing, also from a fetch that ends after the release.
+// The token keeper: a fetch replaces the token, and a released keeper keeps nothing,
+// also from a fetch that ends after the release. What counts as an error reply is the
+// client's rule (tests/client/error_reply_test.cpp).
 #include "app/access_token_keeper.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,6 @@
 
 namespace sorvanel {
 namespace {
-
-TEST(AccessTokenKeeperTest, ErrorReplies) {
-  // Each reply with whether it is an error reply; the reply names its case.
-  const std::pair<const char*, bool> cases[] = {
-      {R"({"error_code":110,"error_msg":"invalid"})", true},
-      {R"({"error_code":1,"words_result":[]})", false},
-      {R"({"words_result":[{"words":"a"}],"words_result_num":1})", false},
-      {R"({"words_result":[],"words_result_num":0})", false},
-      {"", false},  // no network
-      {"<html>502</html>", false},
-      {R"({"error":"invalid_client"})", false},  // a token refusal has no error_code
-      {R"([{"error_code":1}])", false},
-  };
-  for (const auto& [reply, error] : cases)
-    EXPECT_EQ(AccessTokenKeeper::IsErrorReply(reply), error) << reply;
-}
 
 TEST(AccessTokenKeeperTest, FetchReplacesAndReleaseKeepsNothing) {
   test::RecognitionService service;
