@@ -1,14 +1,12 @@
 // The program entry of the window `sorvanel`.
 //
-// Two environment variables point the window at another recognition service than the
-// build's (the end-to-end tests use them for their loopback service):
-//   SORVANEL_SERVICE_HOST     host and optional port, e.g. 127.0.0.1:8443
-//   SORVANEL_SERVICE_CA_FILE  a PEM file of certificate authorities to trust besides
-//                             the system's
-// Unset or empty, the build's settings stay. The program takes no arguments of its own
-// and ends with exit code 0 when the window is closed; without a display (neither
-// DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in one line and ends
-// with exit code 1.
+// The environment points the window at another recognition service than the build's
+// and gives it other keys, as it does the command line (client/service_environment.h:
+// SORVANEL_SERVICE_HOST, SORVANEL_SERVICE_CA_FILE, SORVANEL_API_KEY and
+// SORVANEL_SECRET_KEY; the end-to-end tests use them for their loopback service).
+// The program takes no arguments of its own and ends with exit code 0 when the window is closed;
+// without a display (neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in one
+// line and ends with exit code 1.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +16,7 @@
 #include "app/main_window.h"
 #include "app/recognition_worker.h"
 #include "client/service_config.h"
-#include "client/service_keys.h"
+#include "client/service_environment.h"
 
 namespace {
 
@@ -27,15 +25,6 @@ std::shared_ptr<sorvanel::AccessTokenKeeper> accessToken;
 // The exit routine: frees the access token.
 void ReleaseAccessToken() {
   if (accessToken) accessToken->Release();
-}
-
-void ApplyServiceEnvironment() {
-  sorvanel::ServiceConfig config = sorvanel::GetServiceConfig();
-  const char* host = std::getenv("SORVANEL_SERVICE_HOST");
-  const char* caFile = std::getenv("SORVANEL_SERVICE_CA_FILE");
-  if (host && *host) config.host = sorvanel::Text(host);
-  if (caFile && *caFile) config.caFile = caFile;
-  sorvanel::SetServiceConfig(config);
 }
 
 // Whether the window has somewhere to show. Qt, finding no display, aborts the process
@@ -59,9 +48,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
-  ApplyServiceEnvironment();
-  accessToken =
-      std::make_shared<sorvanel::AccessTokenKeeper>(sorvanel::ApiKey, sorvanel::SecretKey);
+  sorvanel::SetServiceConfig(sorvanel::WithServiceEnvironment(sorvanel::GetServiceConfig()));
+  const sorvanel::ServiceKeyPair keys = sorvanel::ServiceKeysFromEnvironment();
+  accessToken = std::make_shared<sorvanel::AccessTokenKeeper>(keys.apiKey, keys.secretKey);
   qAddPostRoutine(ReleaseAccessToken);
   int exitCode = 0;
   {

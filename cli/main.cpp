@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/credentials.h"
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/ordered_jobs.h"
@@ -19,6 +18,7 @@
 #include "cli/recognition_job.h"
 #include "client/access_token.h"
 #include "client/service_config.h"
+#include "client/service_environment.h"
 #include "encoding/charset.h"
 #include "web/web_failure.h"
 
@@ -30,8 +30,9 @@ std::chrono::milliseconds Milliseconds(double seconds) {
                   std::chrono::milliseconds(static_cast<long long>(seconds * 1000)));
 }
 
+// The environment's settings first, then the options, which win over them.
 void ApplyServiceOptions(const Options& options) {
-  ServiceConfig config = GetServiceConfig();
+  ServiceConfig config = WithServiceEnvironment(GetServiceConfig());
   if (!options.host.empty()) config.host = Utf8ToGbk(Text(options.host));
   if (!options.caFile.empty()) config.caFile = options.caFile;
   if (options.connectTimeout) config.connectTimeout = Milliseconds(*options.connectTimeout);
@@ -92,7 +93,7 @@ int Run(int argc, char** argv) {
   RunContext context{&options, Text(), standardInput.bytes, host};
   std::optional<std::string> tokenError;
   if (anyReadable) {
-    const Credentials keys = CredentialsFromEnvironment();
+    const ServiceKeyPair keys = ServiceKeysFromEnvironment();
     context.accessToken = FetchAccessToken(keys.apiKey, keys.secretKey);
     if (context.accessToken.empty()) {
       const WebFailure failure = LastWebFailure();

@@ -79,7 +79,9 @@ ParseResult ParseOptions(int argc, char** argv) {
   app.set_version_flag("-V,--version", "sorvanel-ocr " SORVANEL_VERSION);
   app.footer(
       "Keys: SORVANEL_API_KEY and SORVANEL_SECRET_KEY in the environment, else the "
-      "build's.\nExit status: 0 text, 1 no text, 2 usage, 3 service, 4 unreadable picture.\n"
+      "build's. Service: SORVANEL_SERVICE_HOST and SORVANEL_SERVICE_CA_FILE, overridden by "
+      "--host and --ca-file.\nExit status: 0 text, 1 no text, 2 usage, 3 service, 4 unreadable "
+      "picture.\n"
       "See sorvanel-ocr(1).");
 
   std::vector<std::string> textPictures;

@@ -238,6 +238,41 @@ TEST_F(CliTest, KeysComeFromTheEnvironment) {
   EXPECT_EQ(requests.back().target, "/rest/2.0/ocr/v1/accurate_basic?access_token=tok-7");
 }
 
+TEST_F(CliTest, ServiceFromTheEnvironmentAndOptionsOverIt) {
+  const std::string picture = Picture("a.png", "text");
+  const std::string refusedHost = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::vector<std::string> arguments;
+    int status;
+  } const cases[] = {
+      {"the environment's host and CA file",
+       {"SORVANEL_SERVICE_HOST=" + service_->host(),
+        "SORVANEL_SERVICE_CA_FILE=" + service_->caFile()},
+       {picture},
+       0},
+      {"--host over the environment's",
+       {"SORVANEL_SERVICE_HOST=" + refusedHost, "SORVANEL_SERVICE_CA_FILE=" + service_->caFile()},
+       {"--host", service_->host(), picture},
+       0},
+      {"--ca-file over the environment's",
+       {"SORVANEL_SERVICE_HOST=" + service_->host(), "SORVANEL_SERVICE_CA_FILE=/nonexistent.pem"},
+       {"--ca-file", service_->caFile(), picture},
+       0},
+      {"the environment's refused host", {"SORVANEL_SERVICE_HOST=" + refusedHost}, {picture}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.environment = c.environment;
+    run.arguments = c.arguments;
+    const ProgramResult result = RunProgram(SORVANEL_OCR_PROGRAM, run);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.out, c.status == 0 ? "text\n" : "");
+  }
+}
+
 TEST_F(CliTest, SubCommandsPrintTheReply) {
   const std::string picture = Picture("card.png", "6222 0000");
   struct Case {
