@@ -16,8 +16,8 @@
 #include "client/service_config.h"
 #include "encoding/base64.h"
 #include "encoding/url_encode.h"
-#include "tests/cli/ocr_test_service.h"
 #include "tests/cli/run_program.h"
+#include "tests/support/ocr_test_service.h"
 #include "web/web_request.h"
 
 namespace {

@@ -7,35 +7,32 @@
 
 #include <utility>
 
-#include "client/service_config.h"
-#include "tests/app/recognition_service.h"
+#include "client/service_keys.h"
+#include "tests/support/ocr_test_service.h"
+#include "tests/support/service_config_scope.h"
 
 namespace sorvanel {
 namespace {
 
 TEST(AccessTokenKeeperTest, FetchReplacesAndReleaseKeepsNothing) {
-  test::RecognitionService service;
+  test::OcrTestService service;
   ASSERT_TRUE(service.ok());
-  const ServiceConfig previous = GetServiceConfig();
-  ServiceConfig config;
-  config.host = service.host();
-  config.caFile = service.caFile();
-  SetServiceConfig(config);
+  const test::ServiceConfigScope config(service.host(), service.caFile());
 
-  AccessTokenKeeper keeper("SorvanelLocalApiKey00001", "SorvanelLocalSecretKey0000000001");
+  AccessTokenKeeper keeper(ApiKey, SecretKey);
   EXPECT_EQ(keeper.Current(), Text());
   keeper.Fetch();
-  EXPECT_EQ(keeper.Current(), Text("token-1"));
+  EXPECT_EQ(keeper.Current(), Text("tok-7"));
   service.RefuseTokens(1);
   keeper.Fetch();  // a refused fetch leaves no stale token behind
   EXPECT_EQ(keeper.Current(), Text());
+  service.ExpireTokens();
   keeper.Fetch();
-  EXPECT_EQ(keeper.Current(), Text("token-2"));
+  EXPECT_EQ(keeper.Current(), Text("tok-8"));
   keeper.Release();
   EXPECT_EQ(keeper.Current(), Text());
   keeper.Fetch();  // as a request still under way at the end would
   EXPECT_EQ(keeper.Current(), Text());
-  SetServiceConfig(previous);
 }
 
 }  // namespace

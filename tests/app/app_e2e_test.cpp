@@ -22,7 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/recognition_service.h"
+#include "tests/support/ocr_test_service.h"
+#include "tests/support/temporary_folder.h"
 
 extern char** environ;
 
@@ -170,21 +171,18 @@ class WindowEndToEnd : public ::testing::Test {
     display_ = new Display();
     char runtime[] = "/tmp/sorvanel-e2e-runtime-XXXXXX";  // Qt wants a private one
     if (mkdtemp(runtime)) runtimeDir_ = runtime;
-    service_ = new test::RecognitionService();
-    service_->AddPicture("picture one", {"first line", "second line"});
-    service_->AddPicture("picture two", {"only line"});
-    service_->AddPicture("picture invoice", {"增值税普通发票", "发票号码 12345678",
-                                             "开票日期 2026年12月11日", "合计 ￥128.00"});
-    service_->AddPicture("a slow picture", {"slow line"}, 3s);
-    service_->AddPicture("a very slow picture", {"never shown"}, 60s);
-    one_ = test::RecognitionService::WriteFile("one.png", "picture one");
-    two_ = test::RecognitionService::WriteFile("two.png", "picture two");
-    invoice_ = test::RecognitionService::WriteFile("发票.png", "picture invoice");
-    slow_ = test::RecognitionService::WriteFile("slow.png", "a slow picture");
-    verySlow_ = test::RecognitionService::WriteFile("very-slow.png", "a very slow picture");
+    service_ = new test::OcrTestService();
+    files_ = new test::TemporaryFolder();
+    one_ = WritePicture("one.png", {"first line", "second line"});
+    two_ = WritePicture("two.png", {"only line"});
+    invoice_ = WritePicture("发票.png", {"增值税普通发票", "发票号码 12345678",
+                                         "开票日期 2026年12月11日", "合计 ￥128.00"});
+    slow_ = WritePicture("slow.png", {"SLEEP 3000", "slow line"});
+    verySlow_ = WritePicture("very-slow.png", {"SLEEP 60000", "never shown"});
   }
   static void TearDownTestSuite() {
     delete service_;
+    delete files_;
     delete display_;
     if (!runtimeDir_.empty()) rmdir(runtimeDir_.c_str());
   }
@@ -309,7 +307,12 @@ class WindowEndToEnd : public ::testing::Test {
   }
 
   static inline Display* display_ = nullptr;
-  static inline test::RecognitionService* service_ = nullptr;
+  static std::string WritePicture(const std::string& name, const std::vector<std::string>& lines) {
+    return files_->Write(name, test::OcrTestService::PictureBytes(lines));
+  }
+
+  static inline test::OcrTestService* service_ = nullptr;
+  static inline test::TemporaryFolder* files_ = nullptr;
   static inline std::string runtimeDir_;
   static inline std::string one_, two_, invoice_, slow_, verySlow_;
   std::unique_ptr<Child> window_;

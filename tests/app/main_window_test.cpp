@@ -19,12 +19,14 @@
 #include "app/drop_target.h"
 #include "app/main_window.h"
 #include "app/recognition_worker.h"
-#include "client/service_config.h"
-#include "tests/app/recognition_service.h"
+#include "client/service_keys.h"
+#include "tests/support/ocr_test_service.h"
+#include "tests/support/service_config_scope.h"
+#include "tests/support/temporary_folder.h"
 
 using sorvanel::AccessTokenKeeper;
 using sorvanel::MainWindow;
-using sorvanel::test::RecognitionService;
+using sorvanel::test::OcrTestService;
 
 namespace {
 
@@ -37,13 +39,19 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<RecognitionService> service_;
+  std::unique_ptr<OcrTestService> service_;
+  std::unique_ptr<sorvanel::test::ServiceConfigScope> config_;
+  sorvanel::test::TemporaryFolder files_;
   std::string one_, two_, slow_, unknown_;
+
+  std::string WritePicture(const std::string& name, const std::vector<std::string>& lines) {
+    return files_.Write(name, OcrTestService::PictureBytes(lines));
+  }
 
   // A window whose start-up token fetch has ended.
   std::unique_ptr<MainWindow> Open() {
-    auto window = std::make_unique<MainWindow>(std::make_shared<AccessTokenKeeper>(
-        "SorvanelLocalApiKey00001", "SorvanelLocalSecretKey0000000001"));
+    auto window = std::make_unique<MainWindow>(
+        std::make_shared<AccessTokenKeeper>(sorvanel::ApiKey, sorvanel::SecretKey));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
     if (!QTest::qWaitFor([&] { return !window->Busy(); }, kWaitMs)) return nullptr;
@@ -75,21 +83,14 @@ class MainWindowTest : public QObject {
 
  private slots:
   void initTestCase() {
-    service_ = std::make_unique<RecognitionService>();
+    service_ = std::make_unique<OcrTestService>();
     QVERIFY(service_->ok());
-    sorvanel::ServiceConfig config;
-    config.host = service_->host();
-    config.caFile = service_->caFile();
-    config.connectTimeout = std::chrono::seconds(10);
-    config.stallTimeout = std::chrono::seconds(10);
-    sorvanel::SetServiceConfig(config);
-    one_ = RecognitionService::WriteFile("one.png", "picture one");
-    two_ = RecognitionService::WriteFile("two.png", "picture two");
-    slow_ = RecognitionService::WriteFile("slow.png", "a slow picture");
-    unknown_ = RecognitionService::WriteFile("unknown.png", "no picture at all");
-    service_->AddPicture("picture one", {"first line", "second line"});
-    service_->AddPicture("picture two", {"only line"});
-    service_->AddPicture("a slow picture", {"slow line"}, std::chrono::milliseconds(1500));
+    config_ =
+        std::make_unique<sorvanel::test::ServiceConfigScope>(service_->host(), service_->caFile());
+    one_ = WritePicture("one.png", {"first line", "second line"});
+    two_ = WritePicture("two.png", {"only line"});
+    slow_ = WritePicture("slow.png", {"SLEEP 1500", "slow line"});
+    unknown_ = WritePicture("unknown.png", {"ERROR"});
   }
 
   void form() {
@@ -180,9 +181,10 @@ class MainWindowTest : public QObject {
     const std::size_t before = service_->Recognitions().size();
     QVERIFY(DropAndWait(*window, {QString::fromStdString(two_), QString::fromStdString(one_)}));
     QCOMPARE(Content(*window), QString("only line\nfirst line\nsecond line\n"));
-    const std::vector<std::string> all = service_->Recognitions();
+    const std::vector<sorvanel::test::RecordedRequest> all = service_->Recognitions();
     QCOMPARE(all.size(), before + 2);
-    QVERIFY(all[before].ends_with(" only line") && all[before + 1].ends_with(" first line"));
+    QCOMPARE(OcrTestService::LinesOf(all[before]), std::string("only line\n"));
+    QCOMPARE(OcrTestService::LinesOf(all[before + 1]), std::string("first line\nsecond line\n"));
   }
 
   void busyWhileARequestRuns() {
@@ -251,9 +253,7 @@ class MainWindowTest : public QObject {
 
   // Last: it ends the service.
   void closingWhileARequestRunsDoesNotWait() {
-    service_->AddPicture("a very slow picture", {"never shown"}, std::chrono::seconds(60));
-    const std::string verySlow =
-        RecognitionService::WriteFile("very-slow.png", "a very slow picture");
+    const std::string verySlow = WritePicture("very-slow.png", {"SLEEP 60000", "never shown"});
     auto window = Open();
     QVERIFY(window);
     QVERIFY(Drop(*window, {QString::fromStdString(verySlow)}));

@@ -4,16 +4,14 @@
 #define SORVANEL_TESTS_CLI_CLI_FIXTURE_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/cli/ocr_test_service.h"
 #include "tests/cli/run_program.h"
+#include "tests/support/ocr_test_service.h"
+#include "tests/support/temporary_folder.h"
 
 namespace sorvanel::test {
 
@@ -22,20 +20,13 @@ class CliTest : public ::testing::Test {
   void SetUp() override {
     service_ = std::make_unique<OcrTestService>();
     ASSERT_TRUE(service_->ok());
-    std::string pattern = (std::filesystem::temp_directory_path() / "sorvanel-cli-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    ASSERT_FALSE(files_.path().empty());
+    folder_ = files_.path();
   }
 
   // Writes a picture file (the service recognises its lines) and returns its path.
   std::string Picture(const std::string& name, const std::string& content) {
-    const std::string path = folder_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
+    return files_.Write(name, content);
   }
 
   // The service options that point the program at `service`.
@@ -52,6 +43,7 @@ class CliTest : public ::testing::Test {
   }
 
   std::unique_ptr<OcrTestService> service_;
+  TemporaryFolder files_;
   std::string folder_;
 };
 

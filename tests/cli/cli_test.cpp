@@ -9,15 +9,6 @@
 namespace sorvanel::test {
 namespace {
 
-// The recognition requests among what the service received, in order.
-std::vector<RecordedRequest> Recognitions(const OcrTestService& service) {
-  std::vector<RecordedRequest> found;
-  for (const RecordedRequest& request : service.Requests()) {
-    if (request.target.rfind("/rest/", 0) == 0) found.push_back(request);
-  }
-  return found;
-}
-
 TEST_F(CliTest, PicturesComeOutInTheOrderGiven) {
   const std::string a = Picture("a.png", "first line\nsecond line");
   const std::string b = Picture("b.png", "third line");
@@ -47,10 +38,10 @@ TEST_F(CliTest, KindSelectsTheEndpoint) {
     SCOPED_TRACE(c.path);
     std::vector<std::string> arguments = c.options;
     arguments.push_back(picture);
-    const std::size_t before = Recognitions(*service_).size();
+    const std::size_t before = service_->Recognitions().size();
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    const std::vector<RecordedRequest> requests = Recognitions(*service_);
+    const std::vector<RecordedRequest> requests = service_->Recognitions();
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back().target, c.path);
     EXPECT_EQ(OcrTestService::FieldsOf(requests.back()), "probability=false");
@@ -66,7 +57,7 @@ TEST_F(CliTest, PictureSources) {
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, std::string("from a file\nfrom standard input\n\x01\x02\nfrom the web\n"));
   // The bytes of standard input reach the service unchanged.
-  EXPECT_EQ(OcrTestService::PictureOf(Recognitions(*service_).at(1)), run.input);
+  EXPECT_EQ(OcrTestService::PictureOf(service_->Recognitions().at(1)), run.input);
 }
 
 TEST_F(CliTest, FileNamesInTheTerminalsEncoding) {
@@ -108,7 +99,7 @@ TEST_F(CliTest, ProbabilityAppearsPerLine) {
   ASSERT_EQ(line["lines"].size(), 2u);
   EXPECT_EQ(line["lines"][1]["text"], "two");
   EXPECT_EQ(line["lines"][1]["probability"]["average"], 0.9);
-  EXPECT_EQ(OcrTestService::FieldsOf(Recognitions(*service_).back()), "probability=true");
+  EXPECT_EQ(OcrTestService::FieldsOf(service_->Recognitions().back()), "probability=true");
   // Plain output shows the lines only.
   EXPECT_EQ(Run({"-p", picture}).out, "one\ntwo\n");
 }
@@ -293,11 +284,11 @@ TEST_F(CliTest, SubCommandsPrintTheReply) {
     SCOPED_TRACE(c.fields);
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back(picture);
-    const std::size_t before = Recognitions(*service_).size();
+    const std::size_t before = service_->Recognitions().size();
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     // This run's own request, not one left by an earlier row.
-    const std::vector<RecordedRequest> recognitions = Recognitions(*service_);
+    const std::vector<RecordedRequest> recognitions = service_->Recognitions();
     ASSERT_EQ(recognitions.size(), before + 1);
     const RecordedRequest& request = recognitions.back();
     EXPECT_EQ(request.target,

@@ -18,14 +18,14 @@
 #include "encoding/base64.h"
 #include "encoding/url_encode.h"
 #include "tests/client/gbk.h"
-#include "tests/client/service_fixture.h"
+#include "tests/support/ocr_service_fixture.h"
 #include "web/web_settings.h"
 
 namespace sorvanel {
 namespace {
 
 using client_test::Gbk;
-using client_test::Recorded;
+using Recorded = test::RecordedRequest;
 
 // Bytes whose Base64 text holds "+", "/" and "=": the form encoding must turn each "+"
 // into %2B and leave the others.
@@ -35,17 +35,17 @@ std::string FormPicture(const std::string& bytes) {
   return UrlEncode(Base64Encode(ByteSet(bytes))).str();
 }
 
-class ClientServiceTest : public client_test::ServiceFixture {
+class ClientServiceTest : public test::OcrServiceFixture {
  protected:
   void SetUp() override {
-    client_test::ServiceFixture::SetUp();
+    test::OcrServiceFixture::SetUp();
     picturePath_ = std::filesystem::temp_directory_path() /
                    ("sorvanel_client_" + std::to_string(::getpid()) + ".jpg");
     std::ofstream(picturePath_, std::ios::binary) << kPicture;
   }
   void TearDown() override {
     std::filesystem::remove(picturePath_);
-    client_test::ServiceFixture::TearDown();
+    test::OcrServiceFixture::TearDown();
   }
 
   Text PicturePath() const { return Text(picturePath_.string()); }

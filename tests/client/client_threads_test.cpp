@@ -15,7 +15,7 @@
 #include "client/service_config.h"
 #include "client/text_extraction.h"
 #include "client/text_recognition.h"
-#include "tests/client/service_fixture.h"
+#include "tests/support/ocr_service_fixture.h"
 
 namespace sorvanel {
 namespace {
@@ -33,7 +33,7 @@ std::string ReplyFor(std::size_t kind) {
   return R"({"words_result":[{"words":"kind )" + std::to_string(kind) + R"("}]})";
 }
 
-class ClientThreadsTest : public client_test::ServiceFixture {};
+class ClientThreadsTest : public test::OcrServiceFixture {};
 
 TEST_F(ClientThreadsTest, CommandsOnSeveralThreads) {
   Answer("/oauth/2.0/token", R"({"access_token":"24.tok"})");

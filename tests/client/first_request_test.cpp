@@ -9,7 +9,7 @@
 #include "client/ocr_state.h"
 #include "client/service_config.h"
 #include "client/text_recognition.h"
-#include "tests/client/service_fixture.h"
+#include "tests/support/ocr_service_fixture.h"
 #include "web/web_settings.h"
 
 namespace sorvanel {
@@ -46,7 +46,7 @@ TEST(FirstRequestWebSettingsTest, TheProgramsOwnSettingsStay) {
   EXPECT_TRUE(OcrEndpoint().empty());
 }
 
-class FirstRequestTest : public client_test::ServiceFixture {};
+class FirstRequestTest : public test::OcrServiceFixture {};
 
 TEST_F(FirstRequestTest, AKindWithoutEndpointPostsToTheTokenAlone) {
   ASSERT_TRUE(OcrEndpoint().empty());

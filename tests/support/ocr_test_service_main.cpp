@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "tests/cli/ocr_test_service.h"
+#include "tests/support/ocr_test_service.h"
 
 int main() {
   // Block the stop signals before any thread starts, so that every thread inherits the
