@@ -8,18 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
-#include "encoding/codepage.h"
 #include "encoding/text_ops.h"
 #include "web/web_failure.h"
 #include "web/web_request.h"
 
 namespace sorvanel::cli {
 namespace {
-
-// The path under which the client's whole-file read opens an open descriptor.
-Text DescriptorPath(int descriptor) { return Text("/proc/self/fd/" + std::to_string(descriptor)); }
 
 // `bytes` in a private in-memory file: its descriptor, or -1.
 int InMemoryFile(std::string_view bytes) {
@@ -41,7 +36,7 @@ PreparedPicture FromBytes(std::string_view bytes) {
   const int descriptor = InMemoryFile(bytes);
   if (descriptor < 0)
     return {std::nullopt, std::string("cannot hold the picture: ") + std::strerror(errno)};
-  return {PictureAddress(DescriptorPath(descriptor), descriptor), {}};
+  return {PictureAddress::ForDescriptor(descriptor), {}};
 }
 
 // A web address as the wire wants it: bytes outside printable ASCII percent-encoded,
@@ -131,25 +126,10 @@ StandardInput ReadStandardInput() {
   return input;
 }
 
-PictureAddress::~PictureAddress() {
-  if (descriptor_ >= 0) ::close(descriptor_);
-}
-
-PictureAddress::PictureAddress(PictureAddress&& other) noexcept
-    : address_(std::move(other.address_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
-
 PreparedPicture PreparePicture(const std::string& picture, std::string_view standardInput) {
   if (IsStandardInput(picture)) return FromBytes(standardInput);
   if (IsWebAddress(picture)) return Download(picture);
-  const std::string gbk = ConvertCodePage(picture, kUtf8CodePage, kGbkCodePage);
-  if (ConvertCodePage(gbk, kGbkCodePage, kUtf8CodePage) == picture) {
-    return {PictureAddress(Text(gbk)), {}};
-  }
-  // A name that 936 cannot hold would reach the file system changed: the file is
-  // opened here by its own name and handed over by its descriptor.
-  const int descriptor = ::open(picture.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return {std::nullopt, std::strerror(errno)};
-  return {PictureAddress(DescriptorPath(descriptor), descriptor), {}};
+  return PictureFileAddress(picture);
 }
 
 }  // namespace sorvanel::cli

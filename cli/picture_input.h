@@ -2,11 +2,10 @@
 //
 // A picture is a file, an http:// or https:// address, or "-" for standard input. The
 // client's commands take a picture address: a file path in code page 936 or a web
-// address. Files whose names survive the way to 936 and back are handed over by that
-// name, as the window does; every other picture (standard input, a download, a file
-// whose name 936 cannot hold) is handed over as an open descriptor's path
-// (/proc/self/fd/N), the bytes in a private in-memory file when they are not in a file
-// already. Nothing is written to disk and nothing outlives the process.
+// address. Files are handed over as client/picture_address.h says, the window's way;
+// standard input and downloads as an open descriptor's path (/proc/self/fd/N) of a
+// private in-memory file holding their bytes. Nothing is written to disk and nothing
+// outlives the process.
 //
 // Web pictures are downloaded here rather than by the commands, so that a failed
 // download is told as such (refused, HTTP 404, ...) instead of being sent as an empty
@@ -22,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "client/picture_address.h"
 #include "encoding/text.h"
 
 namespace sorvanel::cli {
@@ -47,29 +47,6 @@ struct StandardInput {
   std::optional<std::string> error;
 };
 StandardInput ReadStandardInput();
-
-// A picture address for the client's commands, valid while the object lives.
-class PictureAddress {
- public:
-  explicit PictureAddress(Text address, int descriptor = -1)
-      : address_(std::move(address)), descriptor_(descriptor) {}
-  ~PictureAddress();
-  PictureAddress(PictureAddress&& other) noexcept;
-  PictureAddress& operator=(PictureAddress&&) = delete;
-  PictureAddress(const PictureAddress&) = delete;
-  PictureAddress& operator=(const PictureAddress&) = delete;
-
-  const Text& address() const { return address_; }
-
- private:
-  Text address_;
-  int descriptor_;  // closed with the object; -1 for none
-};
-
-struct PreparedPicture {
-  std::optional<PictureAddress> picture;
-  std::string error;  // why there is none
-};
 
 // Makes `picture` (as given on the command line) ready for a command: a file by its
 // 936 name or its descriptor, standard input from `standardInput` (the bytes read
