@@ -11,16 +11,30 @@ namespace sorvanel {
 AccessTokenKeeper::AccessTokenKeeper(Text apiKey, Text secretKey)
     : apiKey_(std::move(apiKey)), secretKey_(std::move(secretKey)) {}
 
-void AccessTokenKeeper::Fetch() { Store(FetchAccessToken(apiKey_, secretKey_)); }
+void AccessTokenKeeper::Fetch() {
+  const Text token = FetchAccessToken(apiKey_, secretKey_);
+  // The failure is that of the fetch's own exchange, made on this thread.
+  TokenFetch fetch = TokenFetch::kFetched;
+  if (token.empty())
+    fetch = LastWebFailure() != WebFailure::kNone ? TokenFetch::kUnreachable : TokenFetch::kRefused;
+  Store(token, fetch);
+}
 
 Text AccessTokenKeeper::Current() const {
   std::lock_guard lock(mutex_);
   return token_;
 }
 
-void AccessTokenKeeper::Store(const Text& token) {
+TokenFetch AccessTokenKeeper::LastFetch() const {
   std::lock_guard lock(mutex_);
-  if (!released_) token_ = token;
+  return lastFetch_;
+}
+
+void AccessTokenKeeper::Store(const Text& token, TokenFetch fetch) {
+  std::lock_guard lock(mutex_);
+  if (released_) return;
+  token_ = token;
+  lastFetch_ = fetch;
 }
 
 void AccessTokenKeeper::Release() {
@@ -29,12 +43,18 @@ void AccessTokenKeeper::Release() {
   released_ = true;
 }
 
-Text AccessTokenKeeper::Recognize(const Text& path) {
+ServiceAnswer AccessTokenKeeper::Recognize(const Text& path) {
   if (Current().empty()) Fetch();
-  Text reply = RecognizeText(kAccurateRecognition, Current(), path);
-  if (!IsErrorReply(reply)) return reply;
-  Fetch();
-  return RecognizeText(kAccurateRecognition, Current(), path);
+  ServiceAnswer answer;
+  answer.reply = RecognizeText(kAccurateRecognition, Current(), path);
+  if (IsErrorReply(answer.reply)) {
+    Fetch();
+    answer.reply = RecognizeText(kAccurateRecognition, Current(), path);
+  }
+  // Read on this thread right after the recognition's own exchange.
+  answer.failure = LastWebFailure();
+  answer.keysRefused = Current().empty() && LastFetch() == TokenFetch::kRefused;
+  return answer;
 }
 
 }  // namespace sorvanel

@@ -7,6 +7,11 @@
 // an expired or refused token, for example), a new token is fetched and the same
 // recognition is made once more with it; the second reply is the result.
 //
+// The keeper also remembers how its latest fetch ended, so that a recognition that had
+// to go without a token can be told apart: keys refused, or no service to ask. (A
+// program that should start a local service when none answers hooks in where a fetch
+// ends kUnreachable.)
+//
 // Thread safety: every method is safe on any thread; the token is guarded by a mutex,
 // which is never held during a request. The window calls it from its worker thread and
 // releases it from the GUI thread at the end.
@@ -17,8 +22,24 @@
 #include <mutex>
 
 #include "encoding/text.h"
+#include "web/web_failure.h"
 
 namespace sorvanel {
+
+// How the latest token fetch ended.
+enum class TokenFetch {
+  kNotYet,       // no fetch has ended yet
+  kFetched,      // a token came
+  kRefused,      // the service answered without a token: the keys are refused
+  kUnreachable,  // the exchange failed
+};
+
+// The reply to a recognition, with what is needed to read it.
+struct ServiceAnswer {
+  Text reply;                              // as RecognizeText returned it (936)
+  WebFailure failure = WebFailure::kNone;  // the failure of the reply's exchange
+  bool keysRefused = false;                // it went without a token, the keys being refused
+};
 
 class AccessTokenKeeper {
  public:
@@ -33,21 +54,27 @@ class AccessTokenKeeper {
   // The token held (a copy).
   Text Current() const;
 
-  // The service's reply to a high-accuracy recognition of the picture at `path`, made
-  // with a token as described at the top. Blocks for one to four exchanges.
-  Text Recognize(const Text& path);
+  // How the latest fetch ended.
+  TokenFetch LastFetch() const;
+
+  // The service's reply to a high-accuracy recognition of the picture at `path` (936,
+  // or a descriptor's path), made with a token as described at the top. Blocks for one
+  // to four exchanges.
+  ServiceAnswer Recognize(const Text& path);
 
   // Frees the token; from then on nothing is kept, also by a request still under way.
   void Release();
 
  private:
-  // Stores a fetched token unless the keeper was released meanwhile.
-  void Store(const Text& token);
+  // Stores a fetched token and how the fetch ended, unless the keeper was released
+  // meanwhile.
+  void Store(const Text& token, TokenFetch fetch);
 
   const Text apiKey_;
   const Text secretKey_;
   mutable std::mutex mutex_;
   Text token_;
+  TokenFetch lastFetch_ = TokenFetch::kNotYet;
   bool released_ = false;
 };
 

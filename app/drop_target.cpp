@@ -91,9 +91,15 @@ bool DropTarget::HoldsAccepted(const QMimeData* data) const {
     QStringList files, links;
     SplitUrls(data, files, links);
     if (acceptUrl_ && !links.isEmpty()) return true;
-    if (acceptFiles_ && !files.isEmpty()) return true;
+    if (acceptFiles_ && !files.isEmpty() && AdmitsFiles(files)) return true;
   }
   return false;
+}
+
+bool DropTarget::AdmitsFiles(const QStringList& files) const {
+  if (!fileFilter_) return true;
+  if (!verdict_ || verdict_->first != files) verdict_.emplace(files, fileFilter_(files));
+  return verdict_->second;
 }
 
 Qt::DropAction DropTarget::Decide(const QDropEvent& event) const {
@@ -108,13 +114,15 @@ void DropTarget::Deliver(const QMimeData* data) {
   QStringList files, links;
   SplitUrls(data, files, links);
   if (acceptUrl_ && !links.isEmpty()) emit UrlReceived(PathsArgument(links));
-  if (acceptFiles_ && !files.isEmpty()) emit FilesReceived(PathsArgument(files));
+  if (acceptFiles_ && !files.isEmpty() && AdmitsFiles(files)) emit FilesReceived(files);
 }
 
 bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
   if (watched != window_) return false;
   switch (event->type()) {
     case QEvent::DragEnter:
+      verdict_.reset();
+      [[fallthrough]];
     case QEvent::DragMove: {
       auto* drag = static_cast<QDragMoveEvent*>(event);
       const Qt::DropAction effect = Decide(*drag);
@@ -127,6 +135,7 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::DragLeave:
+      verdict_.reset();
       return true;
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
@@ -134,11 +143,12 @@ bool DropTarget::eventFilter(QObject* watched, QEvent* event) {
       const Qt::DropAction effect = Decide(*drop);
       if (effect == Qt::IgnoreAction) {
         drop->ignore();
-        return true;
+      } else {
+        drop->setDropAction(effect);
+        drop->accept();
+        Deliver(drop->mimeData());
       }
-      drop->setDropAction(effect);
-      drop->accept();
-      Deliver(drop->mimeData());
+      verdict_.reset();
       return true;
     }
     default:

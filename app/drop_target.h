@@ -5,10 +5,13 @@
 // text, TextReceived), AcceptHtml ("text/html", HtmlReceived), AcceptUrl (links, that is
 // URLs that name no local file, UrlReceived) and AcceptFiles (local files, FilesReceived).
 // All four are off at first. A drag is offered a drop only when its data holds a format
-// whose switch is on; the effect then follows the keys held (see OfferedEffect). A drop
-// raises one event for each switched-on kind that it holds, in the switches' order.
-// FilesReceived and UrlReceived carry their paths or links as PathsArgument joins them.
-// Every text an event carries is converted from UTF-8 to code page 936.
+// whose switch is on (for files: and when the file filter, if one is set, admits the
+// list); the effect then follows the keys held (see OfferedEffect). A drop raises one
+// event for each switched-on kind that it holds, in the switches' order.
+// FilesReceived carries the local files' full paths as the file system names them, in
+// the source's order, so that every name reaches the window whole; UrlReceived carries
+// its links as PathsArgument joins them. Every text that TextReceived, HtmlReceived and
+// UrlReceived carry is converted from UTF-8 to code page 936.
 //
 // Thread safety: a QObject of the GUI thread; use it there only. Its events are raised
 // on the GUI thread, during the drop.
@@ -19,7 +22,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "encoding/text.h"
 
@@ -45,6 +52,12 @@ class DropTarget : public QObject {
   void SetAcceptUrl(bool on) { acceptUrl_ = on; }
   void SetAcceptFiles(bool on) { acceptFiles_ = on; }
 
+  // Which dragged file lists may be dropped: a list the filter refuses is refused like
+  // data of a kind that is switched off. Without a filter every list is admitted. The
+  // filter runs on the GUI thread once per drag (and again at the drop).
+  using FileFilter = std::function<bool(const QStringList& paths)>;
+  void SetFileFilter(FileFilter filter) { fileFilter_ = std::move(filter); }
+
   // While paused, every drag is refused whatever it holds (the window pauses its drop
   // target while a request is under way, so that one drop is handled at a time).
   void SetPaused(bool paused) { paused_ = paused; }
@@ -65,8 +78,8 @@ class DropTarget : public QObject {
   // (Qt::IgnoreAction). Pure function.
   static Qt::DropAction OfferedEffect(Qt::KeyboardModifiers keys, Qt::DropActions allowed);
 
-  // What a list of paths (UTF-8, in the source's order) is as the FilesReceived
-  // argument: the path itself when there is one, otherwise every path followed by
+  // What a list of links (UTF-8, in the source's order) is as the UrlReceived
+  // argument: the link itself when there is one, otherwise every link followed by
   // CR LF; in code page 936. Pure function.
   static Text PathsArgument(const QStringList& paths);
 
@@ -74,14 +87,15 @@ class DropTarget : public QObject {
   void TextReceived(const sorvanel::Text& text);
   void HtmlReceived(const sorvanel::Text& html);
   void UrlReceived(const sorvanel::Text& urls);
-  void FilesReceived(const sorvanel::Text& files);
+  void FilesReceived(const QStringList& files);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Whether the data holds a format whose switch is on.
+  // Whether the data holds a format whose switch is on (and files the filter admits).
   bool HoldsAccepted(const QMimeData* data) const;
+  bool AdmitsFiles(const QStringList& files) const;
   // The effect for this drag, or Qt::IgnoreAction when it is refused.
   Qt::DropAction Decide(const QDropEvent& event) const;
   void Deliver(const QMimeData* data);
@@ -91,7 +105,11 @@ class DropTarget : public QObject {
   bool acceptUrl_ = false;
   bool acceptFiles_ = false;
   bool paused_ = false;
+  FileFilter fileFilter_;
   QPointer<QWidget> window_;
+  // The filter's verdict on the files of the drag under way, so that each move of a
+  // drag does not read the files again; forgotten when a drag enters or ends.
+  mutable std::optional<std::pair<QStringList, bool>> verdict_;
 };
 
 }  // namespace sorvanel

@@ -1,13 +1,21 @@
 // The program entry of the window `sorvanel`.
 //
+//   sorvanel [PICTURE...]
+//
+// Each PICTURE (a file or folder path, or a file:// URI, as a file manager's "Open
+// with" passes it) is recognised once the window is up, as if it had been dropped.
 // The environment points the window at another recognition service than the build's
 // and gives it other keys, as it does the command line (client/service_environment.h:
 // SORVANEL_SERVICE_HOST, SORVANEL_SERVICE_CA_FILE, SORVANEL_API_KEY and
-// SORVANEL_SECRET_KEY; the end-to-end tests use them for their loopback service).
-// The program takes no arguments of its own and ends with exit code 0 when the window is closed;
-// without a display (neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in one
-// line and ends with exit code 1.
+// SORVANEL_SECRET_KEY; the end-to-end tests use them for their loopback service). The
+// window speaks the language of the user's locale where it has a translation
+// (translation.h). It ends with exit code 0 when the window is closed; without a
+// display (neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in
+// one line and ends with exit code 1.
 #include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +23,7 @@
 #include "app/access_token_keeper.h"
 #include "app/main_window.h"
 #include "app/recognition_worker.h"
+#include "app/translation.h"
 #include "client/service_config.h"
 #include "client/service_environment.h"
 
@@ -38,6 +47,18 @@ bool HasDisplay() {
   return false;
 }
 
+// The pictures of the command line (Qt has taken its own options out), as full paths.
+QStringList PicturesOf(const QStringList& arguments) {
+  QStringList pictures;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const QUrl url(argument);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
+    pictures.append(QFileInfo(path).absoluteFilePath());
+  }
+  return pictures;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +69,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  sorvanel::InstallTranslation(QLocale());
   sorvanel::SetServiceConfig(sorvanel::WithServiceEnvironment(sorvanel::GetServiceConfig()));
   const sorvanel::ServiceKeyPair keys = sorvanel::ServiceKeysFromEnvironment();
   accessToken = std::make_shared<sorvanel::AccessTokenKeeper>(keys.apiKey, keys.secretKey);
@@ -56,6 +78,7 @@ int main(int argc, char** argv) {
   {
     sorvanel::MainWindow window(accessToken);
     window.show();
+    window.OpenPictures(PicturesOf(QApplication::arguments()));
     exitCode = QApplication::exec();
   }
   if (sorvanel::RecognitionWorker::AbandonedRunning() > 0) {

@@ -1,84 +1,73 @@
 #include "app/main_window.h"
 
 #include <QApplication>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <utility>
-#include <vector>
 
 #include "app/drop_target.h"
+#include "app/edit_box.h"
+#include "app/picture_list.h"
 #include "app/recognition_worker.h"
-#include "encoding/charset.h"
-#include "encoding/text_ops.h"
+#include "app/region_capture.h"
+#include "app/shown_text.h"
+#include "app/temporary_picture.h"
+#include "app/window_geometry.h"
+#include "app/window_texts.h"
+#include "client/service_config.h"
 
 namespace sorvanel {
-namespace {
-
-// A 936 text for the edit box. The recognised lines end with CR LF; the box's lines
-// are separated by LF alone.
-QString ToDisplay(const Text& text) {
-  const ByteSet utf8 = AnsiToUtf8(text);
-  QString display = QString::fromUtf8(utf8.bytes().data(), static_cast<qsizetype>(utf8.size()));
-  display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return display;
-}
-
-void ApplyEditBoxSettings(QPlainTextEdit& box) {
-  box.setObjectName(QString::fromUtf8("编辑框2"));
-  box.setGeometry(MainWindow::kEditBoxRect);
-  // Multi-line, wrapped at the box's width (at word boundaries, a long word anywhere);
-  // no scroll bars, the view still follows the caret.
-  box.setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  box.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  box.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  box.setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  box.setReadOnly(false);
-  box.setTabChangesFocus(false);
-  box.setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
-  // Black on white; without focus the selection is drawn as plain text, i.e. hidden.
-  QPalette palette = box.palette();
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-    palette.setColor(group, QPalette::Base, Qt::white);
-    palette.setColor(group, QPalette::Text, Qt::black);
-  }
-  palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  box.setPalette(palette);
-  // Drops over the box go to the window's drop target, never into the text.
-  box.setAcceptDrops(false);
-  box.viewport()->setAcceptDrops(false);
-}
-
-}  // namespace
-
 MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
-  setWindowTitle(QStringLiteral("Sorvanel"));
-  setFixedSize(kClientSize);
-  // Centred on the screen. The frame is the window manager's and unknown until the
-  // window is mapped, so the client area is what is centred.
-  if (const QScreen* screen = this->screen()) {
-    const QRect area = screen->availableGeometry();
-    setGeometry(QRect(area.center() - rect().center(), kClientSize));
-  }
+  setWindowTitle(WindowTexts::Caption());
+  const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kClientSize);
+  const QSize client = FittedClientSize(available);
+  setFixedSize(client);
+  setGeometry(CentredClientRect(client, available));
 
-  editBox_ = new QPlainTextEdit(this);
-  ApplyEditBoxSettings(*editBox_);
+  editBox_ = new EditBox(this);
+  editBox_->setGeometry(EditBoxRect(client));
+  editBox_->setPlaceholderText(WindowTexts::StartHint());
+  connect(editBox_, &EditBox::FilesPasted, this, &MainWindow::OnFileReceived);
+  connect(editBox_, &EditBox::PictureDataPasted, this, [this](const QImage& picture) {
+    RecognizePicture(picture, WindowTexts::PastedPictureName());
+  });
+  connect(editBox_, &EditBox::CaptureRequested, this, &MainWindow::CaptureRegion);
 
   dropTarget_ = new DropTarget(this);
   dropTarget_->setObjectName(QString::fromUtf8("拖放对象1"));
+  dropTarget_->SetFileFilter(HoldsPictureOrFolder);
   connect(dropTarget_, &DropTarget::FilesReceived, this, &MainWindow::OnFileReceived);
 
-  worker_ = new RecognitionWorker(std::move(keeper), this);
-  connect(worker_, &RecognitionWorker::TokenFetched, this, [this] { SetBusy(false); });
-  connect(worker_, &RecognitionWorker::RecognitionFinished, this, [this](const Text& text) {
-    ShowRecognized(text);
-    SetBusy(false);
+  capture_ = new RegionCapture(this);
+  connect(capture_, &RegionCapture::Captured, this, [this](const QImage& picture) {
+    RecognizePicture(picture, WindowTexts::CapturedRegionName());
   });
+  connect(capture_, &RegionCapture::Failed, this, [this](const QString& reason) {
+    if (!busy_) ShowFailure(WindowTexts::CaptureFailed(reason));
+  });
+  auto* captureKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
+  connect(captureKey, &QShortcut::activated, this, &MainWindow::CaptureRegion);
+
+  worker_ = new RecognitionWorker(std::move(keeper), this);
+  connect(worker_, &RecognitionWorker::TokenFetched, this, [this] {
+    SetBusy(false);
+    if (!waiting_.isEmpty()) Recognize(std::exchange(waiting_, {}));
+  });
+  connect(worker_, &RecognitionWorker::Progress, this,
+          [this](const QString& name, int number, int count) {
+            setWindowTitle(WindowTexts::RecognisingCaption(name, number, count));
+          });
+  connect(worker_, &RecognitionWorker::RecognitionFinished, this,
+          [this](const std::vector<RecognitionOutcome>& outcomes) {
+            temporary_.reset();  // the request is over: its file goes
+            setWindowTitle(WindowTexts::Caption());
+            ShowOutcomes(outcomes);
+            SetBusy(false);
+          });
 
   OnCreated();
 }
@@ -94,10 +83,54 @@ void MainWindow::OnCreated() {
   if (worker_->StartTokenFetch()) SetBusy(true);
 }
 
-void MainWindow::OnFileReceived(const Text& files) {
-  std::vector<Text> paths = Split(files.view(), "\r\n");
-  if (paths.empty()) paths.push_back(files);
-  if (worker_->StartRecognition(std::move(paths))) SetBusy(true);
+void MainWindow::OnFileReceived(const QStringList& paths) { Recognize(paths); }
+
+void MainWindow::OpenPictures(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  if (busy_) {
+    waiting_ = paths;
+  } else {
+    Recognize(paths);
+  }
+}
+
+void MainWindow::CaptureRegion() {
+  if (!busy_) capture_->Start();
+}
+
+void MainWindow::Recognize(const QStringList& paths, const QString& name) {
+  if (worker_->StartRecognition(paths, name)) SetBusy(true);
+}
+
+void MainWindow::RecognizePicture(const QImage& picture, const QString& name) {
+  if (busy_) return;
+  temporary_ = std::make_unique<TemporaryPicture>(picture);
+  if (temporary_->path().isEmpty()) {
+    temporary_.reset();
+    RecognitionOutcome unwritable;
+    unwritable.kind = OutcomeKind::kUnreadable;
+    unwritable.name = name;
+    unwritable.reason = WindowTexts::NoTemporaryFile();
+    return ShowOutcomes({unwritable});
+  }
+  Recognize({temporary_->path()}, name);
+}
+
+void MainWindow::ShowOutcomes(const std::vector<RecognitionOutcome>& outcomes) {
+  const QString text = ShownText(outcomes);
+  if (text.isEmpty()) {
+    ShowFailure(WindowTexts::Placeholder(outcomes, FromLibraryText(ServiceHost())));
+    return;
+  }
+  editBox_->setPlaceholderText(WindowTexts::StartHint());
+  editBox_->ReplaceContent(text);
+  emit ContentReplaced();
+}
+
+void MainWindow::ShowFailure(const QString& placeholder) {
+  editBox_->setPlaceholderText(placeholder);
+  editBox_->ReplaceContent(QString());
+  emit ContentReplaced();
 }
 
 void MainWindow::SetBusy(bool busy) {
@@ -110,11 +143,6 @@ void MainWindow::SetBusy(bool busy) {
     QApplication::restoreOverrideCursor();
     emit Idle();
   }
-}
-
-void MainWindow::ShowRecognized(const Text& text) {
-  editBox_->setPlainText(ToDisplay(text));
-  emit ContentReplaced();
 }
 
 }  // namespace sorvanel

@@ -1,5 +1,7 @@
 #include "app/recognition_worker.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
@@ -7,7 +9,8 @@
 #include <optional>
 #include <utility>
 
-#include "client/text_extraction.h"
+#include "app/picture_list.h"
+#include "client/picture_address.h"
 
 namespace sorvanel {
 namespace {
@@ -18,12 +21,13 @@ std::atomic<int> abandonedRunning{0};
 
 struct RecognitionWorker::Job {
   bool fetchToken = false;
-  std::vector<Text> paths;
+  QStringList paths;
+  QString name;
 };
 
 // What the thread and the object share. The thread holds it too, so an abandoned
 // thread never reaches freed memory; `owner` is cleared, under the mutex, before the
-// object goes away, and the thread posts its result only while it is set.
+// object goes away, and the thread posts to it only while it is set.
 struct RecognitionWorker::Shared {
   std::mutex mutex;
   std::condition_variable wake;
@@ -34,7 +38,54 @@ struct RecognitionWorker::Shared {
   bool abandoned = false;  // the object went while a job ran
   RecognitionWorker* owner = nullptr;
   std::shared_ptr<AccessTokenKeeper> keeper;
+
+  // Runs `post` on the owner's thread, if the owner is still there.
+  template <typename Function>
+  void Post(Function post) {
+    std::lock_guard lock(mutex);
+    if (RecognitionWorker* to = owner)
+      QMetaObject::invokeMethod(
+          to, [to, post = std::move(post)] { post(to); }, Qt::QueuedConnection);
+  }
+
+  std::vector<RecognitionOutcome> Recognize(const Job& job);
 };
+
+std::vector<RecognitionOutcome> RecognitionWorker::Shared::Recognize(const Job& job) {
+  const std::vector<ListedFile> listed = ListPictures(job.paths);
+  int count = 0;
+  for (const ListedFile& file : listed) count += file.kind == ListedFile::Kind::kPicture;
+  std::vector<RecognitionOutcome> outcomes;
+  int number = 0;
+  for (const ListedFile& file : listed) {
+    const QString name = !job.name.isEmpty() ? job.name : QFileInfo(file.path).fileName();
+    RecognitionOutcome outcome;
+    if (file.kind == ListedFile::Kind::kPicture) {
+      ++number;
+      Post(
+          [name, number, count](RecognitionWorker* to) { emit to->Progress(name, number, count); });
+      const PreparedPicture picture =
+          PictureFileAddress(QFile::encodeName(file.path).toStdString());
+      if (picture.picture) {
+        const ServiceAnswer answer = keeper->Recognize(picture.picture->address());
+        outcome = ReadOutcome(answer.reply, answer.failure, answer.keysRefused);
+      } else {
+        outcome.kind = OutcomeKind::kUnreadable;
+        outcome.reason = QString::fromStdString(picture.error);
+      }
+    } else if (file.kind == ListedFile::Kind::kNotPicture) {
+      outcome.kind = OutcomeKind::kNotPicture;
+    } else if (file.kind == ListedFile::Kind::kUnreadable) {
+      outcome.kind = OutcomeKind::kUnreadable;
+      outcome.reason = file.reason;
+    } else {
+      outcome.kind = OutcomeKind::kEmptyFolder;
+    }
+    outcome.name = name;
+    outcomes.push_back(std::move(outcome));
+  }
+  return outcomes;
+}
 
 RecognitionWorker::RecognitionWorker(std::shared_ptr<AccessTokenKeeper> keeper, QObject* parent)
     : QObject(parent), shared_(std::make_shared<Shared>()) {
@@ -52,23 +103,21 @@ RecognitionWorker::RecognitionWorker(std::shared_ptr<AccessTokenKeeper> keeper, 
         shared->pending.reset();
         shared->running = true;
       }
-      Text text;
+      std::vector<RecognitionOutcome> outcomes;
       if (job.fetchToken) {
         shared->keeper->Fetch();
       } else {
-        for (const Text& path : job.paths)
-          text += ExtractRecognizedText(shared->keeper->Recognize(path));
+        outcomes = shared->Recognize(job);
       }
+      shared->Post([job, outcomes = std::move(outcomes)](RecognitionWorker* to) {
+        to->Finish(job, outcomes);
+      });
       std::lock_guard lock(shared->mutex);
       shared->running = false;
-      RecognitionWorker* owner = shared->owner;
-      if (!owner) {  // the result has no window to go to
+      if (!shared->owner) {  // the result has no window to go to
         if (shared->abandoned) --abandonedRunning;
         return;
       }
-      QMetaObject::invokeMethod(
-          owner, [owner, job = std::move(job), text] { owner->Finish(job, text); },
-          Qt::QueuedConnection);
     }
   });
 }
@@ -100,10 +149,12 @@ bool RecognitionWorker::Busy() const {
 
 int RecognitionWorker::AbandonedRunning() { return abandonedRunning; }
 
-bool RecognitionWorker::StartTokenFetch() { return Start(Job{.fetchToken = true, .paths = {}}); }
+bool RecognitionWorker::StartTokenFetch() {
+  return Start(Job{.fetchToken = true, .paths = {}, .name = {}});
+}
 
-bool RecognitionWorker::StartRecognition(std::vector<Text> paths) {
-  return Start(Job{.fetchToken = false, .paths = std::move(paths)});
+bool RecognitionWorker::StartRecognition(const QStringList& paths, const QString& name) {
+  return Start(Job{.fetchToken = false, .paths = paths, .name = name});
 }
 
 bool RecognitionWorker::Start(Job job) {
@@ -117,7 +168,7 @@ bool RecognitionWorker::Start(Job job) {
   return true;
 }
 
-void RecognitionWorker::Finish(const Job& job, const Text& text) {
+void RecognitionWorker::Finish(const Job& job, std::vector<RecognitionOutcome> outcomes) {
   {
     std::lock_guard lock(shared_->mutex);
     shared_->busy = false;
@@ -125,7 +176,7 @@ void RecognitionWorker::Finish(const Job& job, const Text& text) {
   if (job.fetchToken) {
     emit TokenFetched();
   } else {
-    emit RecognitionFinished(text);
+    emit RecognitionFinished(outcomes);
   }
 }
 

@@ -1,5 +1,6 @@
 // DropTarget on the offscreen platform: the effect table, the formats a drag may carry
-// against the four switches, registration, and the argument of FilesReceived.
+// against the four switches and the file filter, registration, and the arguments of
+// FilesReceived and UrlReceived.
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -130,7 +131,8 @@ class DropTargetTest : public QObject {
   void formatTable_data() {
     QTest::addColumn<QString>("switches");
     QTest::addColumn<QString>("data");
-    // The events raised, in order, as "T:", "H:", "U:", "F:" + the argument.
+    // The events raised, in order, as "T:", "H:", "U:", "F:" + the argument (a file
+    // list's paths joined by "|").
     QTest::addColumn<QStringList>("raised");
     const auto row = [](const char* name, const char* switches, const char* data,
                         const QStringList& raised) {
@@ -141,8 +143,7 @@ class DropTargetTest : public QObject {
     row("files only, link refused", "f", "link", {});
     row("all on, other format refused", "fthu", "none", {});
     row("files only, one file", "f", "file", {"F:/tmp/one.png"});
-    row("files only, two files in the source's order", "f", "files",
-        {"F:/tmp/b.png\r\n/tmp/a.png\r\n"});
+    row("files only, two files in the source's order", "f", "files", {"F:/tmp/b.png|/tmp/a.png"});
     row("files only, mixed: the file alone", "f", "mixed", {"F:/tmp/one.png"});
     row("links only, a file refused", "u", "file", {});
     row("links only, a link", "u", "link", {"U:https://example.test/a.png"});
@@ -167,7 +168,8 @@ class DropTargetTest : public QObject {
     connect(target_.get(), &DropTarget::TextReceived, this, record("T:"));
     connect(target_.get(), &DropTarget::HtmlReceived, this, record("H:"));
     connect(target_.get(), &DropTarget::UrlReceived, this, record("U:"));
-    connect(target_.get(), &DropTarget::FilesReceived, this, record("F:"));
+    connect(target_.get(), &DropTarget::FilesReceived, this,
+            [&seen](const QStringList& files) { seen.append("F:" + files.join('|')); });
     const Qt::DropAction effect = DragAndDrop(*Data(data), Qt::NoModifier, kAll);
     QCOMPARE(effect, raised.isEmpty() ? Qt::IgnoreAction : Qt::CopyAction);
     QCOMPARE(seen, raised);
@@ -184,7 +186,46 @@ class DropTargetTest : public QObject {
     QCOMPARE(files.count(), 1);
   }
 
-  void pathsArgument() {
+  void fileFilter() {
+    target_->SetAcceptFiles(true);
+    int calls = 0;
+    target_->SetFileFilter([&calls](const QStringList& files) {
+      ++calls;
+      return files.contains("/tmp/a.png");
+    });
+    QStringList received;
+    connect(target_.get(), &DropTarget::FilesReceived, this,
+            [&received](const QStringList& files) { received = files; });
+    // A list the filter admits drops whole, the files it does not care for included;
+    // the filter is asked once for the whole drag (enter, move and drop).
+    QCOMPARE(DragAndDrop(*Data("files"), Qt::NoModifier, kAll), Qt::CopyAction);
+    QCOMPARE(received, QStringList({"/tmp/b.png", "/tmp/a.png"}));
+    QCOMPARE(calls, 1);
+    // A list it refuses is refused like a kind that is switched off.
+    received.clear();
+    QCOMPARE(DragAndDrop(*Data("file"), Qt::NoModifier, kAll), Qt::IgnoreAction);
+    QVERIFY(received.isEmpty());
+    QCOMPARE(calls, 2);
+    // A new drag of the same list is asked again: its files may have changed.
+    QCOMPARE(DragAndDrop(*Data("files"), Qt::NoModifier, kAll), Qt::CopyAction);
+    QCOMPARE(calls, 3);
+  }
+
+  void filesArriveWhole() {
+    // Every name as the file system spells it, also one that code page 936 cannot hold.
+    target_->SetAcceptFiles(true);
+    QSignalSpy files(target_.get(), &DropTarget::FilesReceived);
+    QMimeData data;
+    const QString emoji = QString::fromUtf8("/tmp/\xF0\x9F\x98\x80 영수증.png");
+    data.setUrls(
+        {QUrl::fromLocalFile(emoji), QUrl::fromLocalFile(QString::fromUtf8("/tmp/发票.png"))});
+    QCOMPARE(DragAndDrop(data, Qt::NoModifier, kAll), Qt::CopyAction);
+    QCOMPARE(files.count(), 1);
+    QCOMPARE(files.at(0).at(0).toStringList(),
+             QStringList({emoji, QString::fromUtf8("/tmp/发票.png")}));
+  }
+
+  void linksArgument() {
     QCOMPARE(DropTarget::PathsArgument({"/a/one.png"}), Text("/a/one.png"));
     QCOMPARE(DropTarget::PathsArgument({"/a", "/b", "/c"}), Text("/a\r\n/b\r\n/c\r\n"));
     // 发票 in code page 936.

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QSignalSpy>
@@ -12,85 +11,44 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
 #include <memory>
 
 #include "app/drop_target.h"
 #include "app/main_window.h"
 #include "app/recognition_worker.h"
-#include "client/service_keys.h"
-#include "tests/support/ocr_test_service.h"
-#include "tests/support/service_config_scope.h"
-#include "tests/support/temporary_folder.h"
+#include "app/window_geometry.h"
+#include "tests/app/window_fixture.h"
 
-using sorvanel::AccessTokenKeeper;
 using sorvanel::MainWindow;
 using sorvanel::test::OcrTestService;
-
-namespace {
-
-constexpr Qt::DropActions kAll = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
-constexpr int kWaitMs = 15000;
-
-}  // namespace
+using sorvanel::test::WindowFixture;
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<OcrTestService> service_;
-  std::unique_ptr<sorvanel::test::ServiceConfigScope> config_;
-  sorvanel::test::TemporaryFolder files_;
-  std::string one_, two_, slow_, unknown_;
+  static constexpr int kWaitMs = WindowFixture::kWaitMs;
+  std::unique_ptr<WindowFixture> fixture_;
+  QString one_, two_, slow_, unknown_;
 
-  std::string WritePicture(const std::string& name, const std::vector<std::string>& lines) {
-    return files_.Write(name, OcrTestService::PictureBytes(lines));
-  }
-
-  // A window whose start-up token fetch has ended.
-  std::unique_ptr<MainWindow> Open() {
-    auto window = std::make_unique<MainWindow>(
-        std::make_shared<AccessTokenKeeper>(sorvanel::ApiKey, sorvanel::SecretKey));
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get())) return nullptr;
-    if (!QTest::qWaitFor([&] { return !window->Busy(); }, kWaitMs)) return nullptr;
-    return window;
-  }
-
-  // A drag of `paths` over the edit box, dropped there, as the platform delivers it to
-  // the window; returns whether the drop was accepted.
+  static std::unique_ptr<MainWindow> Open() { return WindowFixture::Open(); }
   static bool Drop(MainWindow& window, const QStringList& paths) {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& path : paths) urls.append(QUrl::fromLocalFile(path));
-    data.setUrls(urls);
-    const QPoint overBox = MainWindow::kEditBoxRect.center();
-    QWindow* native = window.windowHandle();
-    QDragEnterEvent enter(overBox, kAll, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &enter);
-    QDropEvent drop(overBox, kAll, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(native, &drop);
-    return enter.isAccepted() && drop.isAccepted();
+    return WindowFixture::Drop(window, paths);
   }
-
   static bool DropAndWait(MainWindow& window, const QStringList& paths) {
-    QSignalSpy replaced(&window, &MainWindow::ContentReplaced);
-    return Drop(window, paths) && replaced.wait(kWaitMs);
+    return WindowFixture::DropAndWait(window, paths);
   }
-
-  static QString Content(const MainWindow& window) { return window.EditBox()->toPlainText(); }
+  static QString Content(const MainWindow& window) { return WindowFixture::Content(window); }
+  OcrTestService& service() { return fixture_->service(); }
 
  private slots:
   void initTestCase() {
-    service_ = std::make_unique<OcrTestService>();
-    QVERIFY(service_->ok());
-    config_ =
-        std::make_unique<sorvanel::test::ServiceConfigScope>(service_->host(), service_->caFile());
-    one_ = WritePicture("one.png", {"first line", "second line"});
-    two_ = WritePicture("two.png", {"only line"});
-    slow_ = WritePicture("slow.png", {"SLEEP 1500", "slow line"});
-    unknown_ = WritePicture("unknown.png", {"ERROR"});
+    fixture_ = std::make_unique<WindowFixture>();
+    QVERIFY(fixture_->ok());
+    one_ = fixture_->Picture("one.png", {"first line", "second line"});
+    two_ = fixture_->Picture("two.png", {"only line"});
+    slow_ = fixture_->Picture("slow.png", {"SLEEP 1500", "slow line"});
+    unknown_ = fixture_->Picture("unknown.png", {"ERROR"});
   }
 
   void form() {
@@ -105,12 +63,14 @@ class MainWindowTest : public QObject {
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // The window, its frame as the form reckons it included, is centred.
     const QPoint screenCentre = window->screen()->availableGeometry().center();
-    QVERIFY((window->geometry().center() - screenCentre).manhattanLength() <= 2);
+    const QRect outer = window->geometry().marginsAdded(sorvanel::kFormFrame);
+    QVERIFY((outer.center() - screenCentre).manhattanLength() <= 2);
     QCOMPARE(window->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Window));
 
-    QPlainTextEdit* box = window->EditBox();
+    QPlainTextEdit* box = WindowFixture::Box(*window);
     QCOMPARE(box->objectName(), QString::fromUtf8("编辑框2"));
     QCOMPARE(box->geometry(), QRect(4, 5, 437, 436));
     // The whole border inside the client area, as far from the right as from the bottom.
@@ -151,11 +111,11 @@ class MainWindowTest : public QObject {
   void editBoxPassesDropsToTheTarget() {
     auto window = Open();
     QVERIFY(window);
-    QVERIFY(!window->EditBox()->acceptDrops());
+    QVERIFY(!WindowFixture::Box(*window)->acceptDrops());
     QSignalSpy files(window->Target(), &sorvanel::DropTarget::FilesReceived);
-    QVERIFY(Drop(*window, {QString::fromStdString(one_)}));
+    QVERIFY(Drop(*window, {one_}));
     QCOMPARE(files.count(), 1);
-    QCOMPARE(files.at(0).at(0).value<sorvanel::Text>(), sorvanel::Text(one_));
+    QCOMPARE(files.at(0).at(0).toStringList(), QStringList({one_}));
     // The box did not take the drop as text of its own: the path never shows in it.
     QVERIFY(!Content(*window).contains("one.png"));
     QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), kWaitMs);
@@ -164,24 +124,25 @@ class MainWindowTest : public QObject {
   void dropsReplaceTheContent() {
     auto window = Open();
     QVERIFY(window);
-    window->EditBox()->setFocus();
-    QTest::keyClicks(window->EditBox(), "typed by hand");
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(one_)}));
+    WindowFixture::Box(*window)->setFocus();
+    QTest::keyClicks(WindowFixture::Box(*window), "typed by hand");
+    QVERIFY(DropAndWait(*window, {one_}));
     QCOMPARE(Content(*window), QString("first line\nsecond line\n"));
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(two_)}));
+    QVERIFY(DropAndWait(*window, {two_}));
     QCOMPARE(Content(*window), QString("only line\n"));
     // A picture the service cannot read: the box is emptied, nothing is kept.
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(unknown_)}));
+    QVERIFY(DropAndWait(*window, {unknown_}));
     QCOMPARE(Content(*window), QString());
   }
 
   void severalFilesInTheirOrder() {
     auto window = Open();
     QVERIFY(window);
-    const std::size_t before = service_->Recognitions().size();
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(two_), QString::fromStdString(one_)}));
-    QCOMPARE(Content(*window), QString("only line\nfirst line\nsecond line\n"));
-    const std::vector<sorvanel::test::RecordedRequest> all = service_->Recognitions();
+    const std::size_t before = service().Recognitions().size();
+    QVERIFY(DropAndWait(*window, {two_, one_}));
+    // One empty line between two pictures' texts.
+    QCOMPARE(Content(*window), QString("only line\n\nfirst line\nsecond line\n"));
+    const std::vector<sorvanel::test::RecordedRequest> all = service().Recognitions();
     QCOMPARE(all.size(), before + 2);
     QCOMPARE(OcrTestService::LinesOf(all[before]), std::string("only line\n"));
     QCOMPARE(OcrTestService::LinesOf(all[before + 1]), std::string("first line\nsecond line\n"));
@@ -192,8 +153,8 @@ class MainWindowTest : public QObject {
     QVERIFY(window);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QSignalSpy replaced(window.get(), &MainWindow::ContentReplaced);
-    const std::size_t before = service_->Recognitions().size();
-    QVERIFY(Drop(*window, {QString::fromStdString(slow_)}));
+    const std::size_t before = service().Recognitions().size();
+    QVERIFY(Drop(*window, {slow_}));
     QVERIFY(window->Busy());
     QVERIFY(QApplication::overrideCursor() != nullptr);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
@@ -206,57 +167,57 @@ class MainWindowTest : public QObject {
     QVERIFY(ticks >= 3);
     QVERIFY(window->Busy());
     // ... and a second drop is refused until the first result is shown.
-    QVERIFY(!Drop(*window, {QString::fromStdString(one_)}));
+    QVERIFY(!Drop(*window, {one_}));
     QVERIFY(replaced.wait(kWaitMs));
     QCOMPARE(Content(*window), QString("slow line\n"));
     QVERIFY(!window->Busy());
     QVERIFY(QApplication::overrideCursor() == nullptr);
-    QCOMPARE(service_->Recognitions().size(), before + 1);
-    QVERIFY(Drop(*window, {QString::fromStdString(one_)}));
+    QCOMPARE(service().Recognitions().size(), before + 1);
+    QVERIFY(Drop(*window, {one_}));
     QTRY_VERIFY_WITH_TIMEOUT(!window->Busy(), kWaitMs);
   }
 
   void tokenFetchedAgainAfterAFailedStart() {
-    service_->RefuseTokens(1);
-    const int tokensBefore = service_->TokenRequests();
+    service().RefuseTokens(1);
+    const int tokensBefore = service().TokenRequests();
     auto window = Open();
     QVERIFY(window);
-    QCOMPARE(service_->TokenRequests(), tokensBefore + 1);
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(two_)}));
+    QCOMPARE(service().TokenRequests(), tokensBefore + 1);
+    QVERIFY(DropAndWait(*window, {two_}));
     QCOMPARE(Content(*window), QString("only line\n"));
-    QCOMPARE(service_->TokenRequests(), tokensBefore + 2);
+    QCOMPARE(service().TokenRequests(), tokensBefore + 2);
   }
 
   void expiredTokenReplaced() {
     auto window = Open();
     QVERIFY(window);
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(one_)}));
-    service_->ExpireTokens();
-    const int tokensBefore = service_->TokenRequests();
-    const std::size_t before = service_->Recognitions().size();
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(two_)}));
+    QVERIFY(DropAndWait(*window, {one_}));
+    service().ExpireTokens();
+    const int tokensBefore = service().TokenRequests();
+    const std::size_t before = service().Recognitions().size();
+    QVERIFY(DropAndWait(*window, {two_}));
     QCOMPARE(Content(*window), QString("only line\n"));
-    QCOMPARE(service_->TokenRequests(), tokensBefore + 1);
-    QCOMPARE(service_->Recognitions().size(), before + 2);
+    QCOMPARE(service().TokenRequests(), tokensBefore + 1);
+    QCOMPARE(service().Recognitions().size(), before + 2);
   }
 
   void anErrorReplyIsRepeatedOnce() {
     auto window = Open();
     QVERIFY(window);
-    const int tokensBefore = service_->TokenRequests();
-    const std::size_t before = service_->Recognitions().size();
-    QVERIFY(DropAndWait(*window, {QString::fromStdString(unknown_)}));
+    const int tokensBefore = service().TokenRequests();
+    const std::size_t before = service().Recognitions().size();
+    QVERIFY(DropAndWait(*window, {unknown_}));
     QCOMPARE(Content(*window), QString());
-    QCOMPARE(service_->TokenRequests(), tokensBefore + 1);
-    QCOMPARE(service_->Recognitions().size(), before + 2);
+    QCOMPARE(service().TokenRequests(), tokensBefore + 1);
+    QCOMPARE(service().Recognitions().size(), before + 2);
   }
 
   // Last: it ends the service.
   void closingWhileARequestRunsDoesNotWait() {
-    const std::string verySlow = WritePicture("very-slow.png", {"SLEEP 60000", "never shown"});
+    const QString verySlow = fixture_->Picture("very-slow.png", {"SLEEP 60000", "never shown"});
     auto window = Open();
     QVERIFY(window);
-    QVERIFY(Drop(*window, {QString::fromStdString(verySlow)}));
+    QVERIFY(Drop(*window, {verySlow}));
     QVERIFY(window->Busy());
     QTest::qWait(200);
     QElapsedTimer clock;
@@ -267,7 +228,7 @@ class MainWindowTest : public QObject {
     QVERIFY(QApplication::overrideCursor() == nullptr);
     // The service's end answers the request; the abandoned thread then ends by itself
     // (the process must not tear down the web layer under it).
-    service_.reset();
+    fixture_->StopService();
     QTRY_COMPARE_WITH_TIMEOUT(sorvanel::RecognitionWorker::AbandonedRunning(), 0, kWaitMs);
   }
 };
