@@ -67,7 +67,6 @@ void CaptureOverlay::mouseReleaseEvent(QMouseEvent* event) {
   if (!dragging_ || event->button() != Qt::LeftButton) return;
   to_ = event->position().toPoint();
   dragging_ = false;
-  // The pixels between the two corners, both included.
   const QRect selection = Selection();
   update();
   if (selection.width() < kSmallestSide || selection.height() < kSmallestSide) return;

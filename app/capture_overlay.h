@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
+#include <algorithm>
 
 namespace sorvanel {
 
@@ -46,7 +47,11 @@ class CaptureOverlay : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QRect Selection() const { return QRect(from_, to_).normalized(); }
+  // The pixels between the two corners, both included.
+  QRect Selection() const {
+    return QRect(QPoint(std::min(from_.x(), to_.x()), std::min(from_.y(), to_.y())),
+                 QPoint(std::max(from_.x(), to_.x()), std::max(from_.y(), to_.y())));
+  }
 
   QPixmap screenPicture_;
   QPoint from_, to_;

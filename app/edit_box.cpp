@@ -57,6 +57,11 @@ void EditBox::ReplaceContent(const QString& text) {
   setTextCursor(cursor);
 }
 
+void EditBox::SetPlaceholder(const QString& text) {
+  setPlaceholderText(text);
+  viewport()->update();
+}
+
 QStringList EditBox::CopiedFiles(const QMimeData* data) {
   QList<QUrl> urls;
   if (data->hasUrls()) {

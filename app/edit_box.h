@@ -34,6 +34,10 @@ class EditBox : public QPlainTextEdit {
   // Replaces the whole content by `text` as one undo step.
   void ReplaceContent(const QString& text);
 
+  // Sets the grey placeholder that shows while the box is empty, and shows it at once
+  // (QPlainTextEdit repaints only the caret's place when it changes in an empty box).
+  void SetPlaceholder(const QString& text);
+
   // The local files and folders that `data` names (a file manager's copied files), in
   // order; empty when it names none. Pure function of the data.
   static QStringList CopiedFiles(const QMimeData* data);

@@ -26,11 +26,12 @@ MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* paren
   const QRect available = screen() ? screen()->availableGeometry() : QRect(QPoint(), kClientSize);
   const QSize client = FittedClientSize(available);
   setFixedSize(client);
-  setGeometry(CentredClientRect(client, available));
+  // The frame's corner: the window manager knows its frame, the window does not yet.
+  move(CentredWindowPosition(client, available));
 
   editBox_ = new EditBox(this);
   editBox_->setGeometry(EditBoxRect(client));
-  editBox_->setPlaceholderText(WindowTexts::StartHint());
+  editBox_->SetPlaceholder(WindowTexts::StartHint());
   connect(editBox_, &EditBox::FilesPasted, this, &MainWindow::OnFileReceived);
   connect(editBox_, &EditBox::PictureDataPasted, this, [this](const QImage& picture) {
     RecognizePicture(picture, WindowTexts::PastedPictureName());
@@ -122,13 +123,13 @@ void MainWindow::ShowOutcomes(const std::vector<RecognitionOutcome>& outcomes) {
     ShowFailure(WindowTexts::Placeholder(outcomes, FromLibraryText(ServiceHost())));
     return;
   }
-  editBox_->setPlaceholderText(WindowTexts::StartHint());
+  editBox_->SetPlaceholder(WindowTexts::StartHint());
   editBox_->ReplaceContent(text);
   emit ContentReplaced();
 }
 
 void MainWindow::ShowFailure(const QString& placeholder) {
-  editBox_->setPlaceholderText(placeholder);
+  editBox_->SetPlaceholder(placeholder);
   editBox_->ReplaceContent(QString());
   emit ContentReplaced();
 }

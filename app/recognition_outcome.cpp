@@ -49,8 +49,11 @@ RecognitionOutcome ReadOutcome(const Text& reply, WebFailure failure, bool keysR
     }
     return outcome;
   }
-  outcome.lines = ExtractRecognizedText(reply);
-  outcome.kind = HasText(outcome.lines) ? OutcomeKind::kText : OutcomeKind::kNoText;
+  const Text lines = ExtractRecognizedText(reply);
+  if (HasText(lines)) {
+    outcome.kind = OutcomeKind::kText;
+    outcome.lines = lines;
+  }
   return outcome;
 }
 

@@ -10,10 +10,10 @@ QSize FittedClientSize(const QRect& available) {
                std::clamp(room.height(), kSmallestClientSize.height(), kFormClientSize.height()));
 }
 
-QRect CentredClientRect(const QSize& client, const QRect& available) {
+QPoint CentredWindowPosition(const QSize& client, const QRect& available) {
   QRect window(QPoint(0, 0), client.grownBy(kFormFrame));
   window.moveCenter(available.center());
-  return window.marginsRemoved(kFormFrame);
+  return window.topLeft();
 }
 
 QRect EditBoxRect(const QSize& client) {

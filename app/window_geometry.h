@@ -29,8 +29,11 @@ inline constexpr QSize kSmallestClientSize{160, 120};
 // after the scale factor) is `available`.
 [[nodiscard]] QSize FittedClientSize(const QRect& available);
 
-// The client area's place: the window, client area and frame, centred on `available`.
-[[nodiscard]] QRect CentredClientRect(const QSize& client, const QRect& available);
+// Where the window's frame goes (its top-left corner, QWidget::move's point) for the
+// window, client area and frame as the form reckons it, to be centred on `available`.
+// The real frame is then placed there by the window manager, and a frame no larger
+// than the form's keeps the whole window on the screen.
+[[nodiscard]] QPoint CentredWindowPosition(const QSize& client, const QRect& available);
 
 // The edit box's place in a client area of this size: (4, 5), 4 pixels clear of the
 // right and the bottom edge, as in the form.

@@ -22,10 +22,14 @@ packages=(
   nlohmann-json3-dev
   # cli/: the argument parser; groff checks that the manual page renders
   libcli11-dev groff-base
-  # app/: the window on Qt 6 Widgets; its end-to-end tests run it under Xvfb with real
-  # drags (xdotool), screenshots (ImageMagick's import) and a font with Chinese glyphs
-  qt6-base-dev libxcb1-dev xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
-  fonts-wqy-microhei
+  # app/: the window on Qt 6 Widgets, its translations (lupdate and lrelease, and Qt's
+  # own for the edit box's menu); its end-to-end tests run it under Xvfb with real drags
+  # (xdotool), the clipboard (xclip), a window manager (openbox), screenshots
+  # (ImageMagick's import) and a font with Chinese glyphs; the screenshot portal's test
+  # runs a private session bus (dbus-daemon)
+  qt6-base-dev qt6-l10n-tools qt6-tools-dev qt6-translations-l10n libxcb1-dev xvfb xauth
+  xdotool xclip openbox imagemagick x11-utils fonts-dejavu-core fonts-wqy-microhei
+  dbus-daemon
   # picture/, engine/, https/, service/: picture decoding, pre- and post-processing, box
   # enlargement, HTTPS;
   # Tesseract is the benchmark's anchor, and pango-view renders the engine tests' pictures

@@ -127,23 +127,27 @@
     </message>
     <message>
         <source>No region could be captured: %1. Take a screenshot with another tool and paste it here with Ctrl+V.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法截取区域：%1。请用其他工具截图，再用 Ctrl+V 粘贴到这里。</translation>
     </message>
     <message>
         <source>no screenshot portal answers on the desktop bus (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>桌面总线上没有截图门户（portal）应答（%1）</translation>
     </message>
     <message>
         <source>the screenshot portal ended the capture</source>
-        <translation type="unfinished"></translation>
+        <translation>截图门户结束了截取</translation>
     </message>
     <message>
         <source>the screenshot portal&apos;s picture cannot be read (%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取截图门户给出的图片（%1）</translation>
     </message>
     <message>
         <source>the screen cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>无法读取屏幕</translation>
+    </message>
+    <message>
+        <source>Drag over the text to recognise. Esc cancels.</source>
+        <translation>拖动鼠标框住要识别的文字。按 Esc 取消。</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 //   sorvanel_drag_source [--actions copy,move,link] --files PATH...
 //   sorvanel_drag_source [--actions ...] --text TEXT
 //   sorvanel_drag_source [--actions ...] --url URL
+//   sorvanel_drag_source --picture PNG      shows the picture, 1:1, and drags nothing
 //
 // The window is titled "Sorvanel drag source" and placed at (20, 20). After each drag it
 // prints one line "drop: copy", "drop: move", "drop: link" or "drop: none" (the effect
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QUrl>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 namespace {
 
 struct Carried {
+  QString picture;
   QList<QUrl> urls;
   QString text;
   bool hasText = false;
@@ -46,16 +49,23 @@ class DragSource : public QLabel {
     for (const QUrl& url : carried_.urls)
       lines.append(url.isLocalFile() ? url.fileName() : url.toString());
     if (carried_.hasText) lines.append(carried_.text);
+    setWindowTitle(QStringLiteral("Sorvanel drag source"));
+    move(20, 20);
+    if (!carried_.picture.isEmpty()) {
+      const QPixmap picture(carried_.picture);
+      setPixmap(picture);
+      setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      setFixedSize(picture.size());
+      return;
+    }
     setText(lines.join('\n'));
     setAlignment(Qt::AlignCenter);
-    setWindowTitle(QStringLiteral("Sorvanel drag source"));
     setFixedSize(200, 100);
-    move(20, 20);
   }
 
  protected:
   void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton || !carried_.picture.isEmpty()) return;
     auto* data = new QMimeData;
     if (!carried_.urls.isEmpty()) data->setUrls(carried_.urls);
     if (carried_.hasText) data->setText(carried_.text);
@@ -85,6 +95,8 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--text") == 0 && i + 1 < argc) {
       carried.text = QString::fromUtf8(argv[++i]);
       carried.hasText = true;
+    } else if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) {
+      carried.picture = QString::fromUtf8(argv[++i]);
     } else if (std::strcmp(argv[i], "--url") == 0 && i + 1 < argc) {
       carried.urls.append(QUrl(QString::fromUtf8(argv[++i])));
     } else if (std::strcmp(argv[i], "--files") == 0) {

@@ -65,7 +65,7 @@ class MainWindowTest : public QObject {
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     // The window, its frame as the form reckons it included, is centred.
     const QPoint screenCentre = window->screen()->availableGeometry().center();
-    const QRect outer = window->geometry().marginsAdded(sorvanel::kFormFrame);
+    const QRect outer(window->pos(), window->size().grownBy(sorvanel::kFormFrame));
     QVERIFY((outer.center() - screenCentre).manhattanLength() <= 2);
     QCOMPARE(window->palette().color(QPalette::Window),
              QApplication::palette().color(QPalette::Window));

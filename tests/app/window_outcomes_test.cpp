@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -248,6 +249,11 @@ class WindowOutcomesTest : public QObject {
                      "识别出的文字会显示在这里。"));
     QVERIFY(WindowFixture::DropAndWait(*window, {noText_}));
     QCOMPARE(WindowFixture::Placeholder(*window), QString("notext.png 中没有找到文字。"));
+    // Qt's own entries of the box's menu too, where the system has Qt's translations.
+    const std::unique_ptr<QMenu> menu(WindowFixture::Box(*window)->createStandardContextMenu());
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries.append(action->text());
+    QVERIFY2(entries.join('|').contains(QString("粘贴")), qPrintable(entries.join('|')));
     // A locale without a translation gives English back.
     QVERIFY(!sorvanel::InstallTranslation(QLocale(QLocale::English, QLocale::UnitedStates)));
     sorvanel::RecognitionOutcome noText;

@@ -1,6 +1,7 @@
 // A small X11 helper for the window's end-to-end tests, doing what xdotool does not:
 //
 //   sorvanel_x_helper clipboard      prints the clipboard's text (UTF-8), as pasted
+//   sorvanel_x_helper clear          leaves the clipboard without an owner (empty)
 //   sorvanel_x_helper close WINDOW   asks the window to close, as a window manager's
 //                                    close box does (WM_DELETE_WINDOW)
 //
@@ -23,6 +24,18 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
   std::free(reply);
   return atom;
+}
+
+int Clear() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return 1;
+  xcb_void_cookie_t cookie = xcb_set_selection_owner_checked(
+      connection, XCB_NONE, Atom(connection, "CLIPBOARD"), XCB_CURRENT_TIME);
+  xcb_generic_error_t* error = xcb_request_check(connection, cookie);
+  const int result = error ? 1 : 0;
+  std::free(error);
+  xcb_disconnect(connection);
+  return result;
 }
 
 int Close(const char* windowText) {
@@ -49,12 +62,13 @@ int Close(const char* windowText) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "close") == 0) return Close(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "clear") == 0) return Clear();
   if (argc == 2 && std::strcmp(argv[1], "clipboard") == 0) {
     QGuiApplication application(argc, argv);
     const QByteArray text = QGuiApplication::clipboard()->text().toUtf8();
     std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
     return 0;
   }
-  std::fprintf(stderr, "usage: %s clipboard | close WINDOW\n", argv[0]);
+  std::fprintf(stderr, "usage: %s clipboard | clear | close WINDOW\n", argv[0]);
   return 1;
 }
