@@ -18,6 +18,7 @@
 #include "client/service_config.h"
 
 namespace sorvanel {
+
 MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

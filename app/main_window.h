@@ -52,9 +52,7 @@ class MainWindow : public QWidget {
   explicit MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  EditBox* Box() const { return editBox_; }
   DropTarget* Target() const { return dropTarget_; }
-  RegionCapture* Capture() const { return capture_; }
   // Whether a request is under way.
   bool Busy() const { return busy_; }
 

@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -39,13 +41,17 @@ struct RecognitionWorker::Shared {
   RecognitionWorker* owner = nullptr;
   std::shared_ptr<AccessTokenKeeper> keeper;
 
+  // What the thread hands to the owner's thread, in order. The thread queues it here,
+  // under the mutex, and wakes the owner with a call that carries nothing: no object
+  // of ours is then shared between the threads except through this queue.
+  std::deque<std::function<void(RecognitionWorker*)>> posted;
+
   // Runs `post` on the owner's thread, if the owner is still there.
-  template <typename Function>
-  void Post(Function post) {
+  void Post(std::function<void(RecognitionWorker*)> post) {
     std::lock_guard lock(mutex);
-    if (RecognitionWorker* to = owner)
-      QMetaObject::invokeMethod(
-          to, [to, post = std::move(post)] { post(to); }, Qt::QueuedConnection);
+    if (!owner) return;
+    posted.push_back(std::move(post));
+    QMetaObject::invokeMethod(owner, "RunPosted", Qt::QueuedConnection);
   }
 
   std::vector<RecognitionOutcome> Recognize(const Job& job);
@@ -140,6 +146,15 @@ RecognitionWorker::~RecognitionWorker() {
   } else {
     thread_.join();
   }
+}
+
+void RecognitionWorker::RunPosted() {
+  std::deque<std::function<void(RecognitionWorker*)>> posted;
+  {
+    std::lock_guard lock(shared_->mutex);
+    posted.swap(shared_->posted);
+  }
+  for (const auto& post : posted) post(this);
 }
 
 bool RecognitionWorker::Busy() const {

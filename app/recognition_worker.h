@@ -64,6 +64,8 @@ class RecognitionWorker : public QObject {
  private:
   struct Shared;
   struct Job;
+  // Runs, on the GUI thread, what the thread has posted so far.
+  Q_INVOKABLE void RunPosted();
   bool Start(Job job);
   void Finish(const Job& job, std::vector<RecognitionOutcome> outcomes);
 

@@ -37,9 +37,6 @@ class RegionCapture : public QObject {
   // the keyboard, so no second one starts; a portal request is asked again.
   void Start();
 
-  // The overlay while it shows, else null (for tests).
-  CaptureOverlay* Overlay() const { return overlay_; }
-
  signals:
   void Captured(const QImage& picture);
   void Cancelled();
