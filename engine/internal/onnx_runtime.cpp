@@ -90,14 +90,12 @@ std::vector<std::int64_t> ShapeOf(const OrtTypeInfo* typeInfo) {
   return shape;
 }
 
-// The session options of every model: one thread, no spinning, the arena shrunk after
-// each call, full graph optimisation. The runtime's message for the first that fails;
-// empty when all are set.
-std::string ConfigureSession(OrtSessionOptions* options) {
+// The session options that `settings` asks for; the runtime's message on failure.
+std::string ApplySettings(OrtSessionOptions* options, const RuntimeSettings& settings) {
   const OrtApi& api = Api();
-  // Each call runs on its caller's thread: the service's workers are the parallelism,
-  // and a runtime pool per session would multiply threads by workers.
-  std::string message = TakeMessage(api.SetIntraOpNumThreads(options, 1));
+  // By default each call runs on its caller's thread: the service's workers are the
+  // parallelism, and a runtime pool per session would multiply threads by workers.
+  std::string message = TakeMessage(api.SetIntraOpNumThreads(options, settings.intraOpThreads));
   if (message.empty()) message = TakeMessage(api.SetInterOpNumThreads(options, 1));
   if (message.empty()) message = TakeMessage(api.SetSessionExecutionMode(options, ORT_SEQUENTIAL));
   // The memory arena stays on, and each call shrinks it when it ends (kShrinkArena):
@@ -106,20 +104,30 @@ std::string ConfigureSession(OrtSessionOptions* options) {
   // against 170 ms of processor time for a 1440-pixel line), while shrinking returns
   // the memory after each call just as well. The memory pattern plans for one input
   // shape and is wasted on pictures of every size.
-  if (message.empty()) message = TakeMessage(api.DisableMemPattern(options));
+  if (message.empty() && !settings.memoryArena)
+    message = TakeMessage(api.DisableCpuMemArena(options));
+  if (message.empty() && !settings.memoryPattern)
+    message = TakeMessage(api.DisableMemPattern(options));
   if (message.empty()) {
-    message = TakeMessage(api.SetSessionGraphOptimizationLevel(options, ORT_ENABLE_ALL));
+    const GraphOptimizationLevel level = settings.optimisationLevel >= 99  ? ORT_ENABLE_ALL
+                                         : settings.optimisationLevel >= 2 ? ORT_ENABLE_EXTENDED
+                                         : settings.optimisationLevel >= 1 ? ORT_ENABLE_BASIC
+                                                                           : ORT_DISABLE_ALL;
+    message = TakeMessage(api.SetSessionGraphOptimizationLevel(options, level));
   }
   // A spinning worker burns a core while it waits; with one thread there is nothing to
   // wait for, and the service's other workers want the cores.
+  const char* spin = settings.spinning ? "1" : "0";
   if (message.empty()) {
     message =
-        TakeMessage(api.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", "0"));
+        TakeMessage(api.AddSessionConfigEntry(options, "session.intra_op.allow_spinning", spin));
   }
   if (message.empty()) {
     message =
-        TakeMessage(api.AddSessionConfigEntry(options, "session.inter_op.allow_spinning", "0"));
+        TakeMessage(api.AddSessionConfigEntry(options, "session.inter_op.allow_spinning", spin));
   }
+  if (message.empty() && !settings.profilePrefix.empty())
+    message = TakeMessage(api.EnableProfiling(options, settings.profilePrefix.c_str()));
   return message;
 }
 
@@ -192,6 +200,11 @@ OnnxModel::OnnxModel(std::unique_ptr<Session> session) : session_(std::move(sess
 OnnxModel::~OnnxModel() = default;
 
 std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string* error) {
+  return Load(path, RuntimeSettings(), error);
+}
+
+std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, const RuntimeSettings& settings,
+                                           std::string* error) {
   std::string scratch;
   if (error == nullptr) error = &scratch;
   auto fail = [&](const std::string& message) {
@@ -207,7 +220,7 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   if (!message.empty()) return fail(message);
   std::unique_ptr<OrtSessionOptions, OptionsDeleter> options(rawOptions);
   const OrtApi& api = Api();
-  message = ConfigureSession(options.get());
+  message = ApplySettings(options.get(), settings);
   if (!message.empty()) return fail(message);
 
   OrtSession* rawSession = nullptr;
@@ -234,6 +247,7 @@ std::unique_ptr<OnnxModel> OnnxModel::Load(const std::string& path, std::string*
   std::unique_ptr<OnnxModel> model(new OnnxModel(std::move(session)));
   model->inputs_ = std::move(inputs);
   model->outputs_ = std::move(outputs);
+  model->shrinkArena_ = settings.memoryArena && settings.shrinkArena;
   for (const TensorSpec& spec : model->inputs_)
     model->session_->inputNames.push_back(spec.name.c_str());
   for (const TensorSpec& spec : model->outputs_)
@@ -261,7 +275,7 @@ std::optional<std::vector<FloatTensor>> OnnxModel::Run(std::span<const float> da
   OrtRunOptions* rawRunOptions = nullptr;
   message = TakeMessage(api.CreateRunOptions(&rawRunOptions));
   std::unique_ptr<OrtRunOptions, RunOptionsDeleter> runOptions(rawRunOptions);
-  if (message.empty()) {
+  if (message.empty() && shrinkArena_) {
     message = TakeMessage(
         api.AddRunConfigEntry(runOptions.get(), kShrinkArena.first, kShrinkArena.second));
   }

@@ -29,6 +29,21 @@ struct FloatTensor {
   std::shared_ptr<const void> owner;
 };
 
+// How a session runs. The defaults are the service's: each call on its caller's thread
+// alone, no spinning, the memory arena on and shrunk after each call, no memory
+// pattern, every graph optimisation. Other values exist for the measuring tools.
+struct RuntimeSettings {
+  int intraOpThreads = 1;      // 0: the runtime's choice (one per core)
+  bool spinning = false;       // idle pool threads spin instead of sleeping
+  bool memoryArena = true;     // the CPU arena keeps freed buffers for the next call
+  bool shrinkArena = true;     // ...and gives them back at the end of each call
+  bool memoryPattern = false;  // plans buffers for the last input shape
+  int optimisationLevel = 99;  // 0 none, 1 basic, 2 extended, 99 all
+  // When set, the runtime writes the time of every node of every call to a JSON file
+  // whose name begins with this, when the session ends.
+  std::string profilePrefix;
+};
+
 // A model's input or output as the model file declares it; an open dimension is -1.
 struct TensorSpec {
   std::string name;
@@ -37,9 +52,12 @@ struct TensorSpec {
 
 class OnnxModel {
  public:
-  // Opens a session over the model file at `path` with the options above.
-  // Neutral result: nullptr with a message naming `path` in *error.
+  // Opens a session over the model file at `path` with the service's settings, or with
+  // `settings`. Neutral result: nullptr with a message naming `path` in *error.
   [[nodiscard]] static std::unique_ptr<OnnxModel> Load(const std::string& path, std::string* error);
+  [[nodiscard]] static std::unique_ptr<OnnxModel> Load(const std::string& path,
+                                                       const RuntimeSettings& settings,
+                                                       std::string* error);
   ~OnnxModel();
   OnnxModel(const OnnxModel&) = delete;
   OnnxModel& operator=(const OnnxModel&) = delete;
@@ -60,6 +78,7 @@ class OnnxModel {
   struct Session;
   explicit OnnxModel(std::unique_ptr<Session> session);
   std::unique_ptr<Session> session_;
+  bool shrinkArena_ = true;
   std::vector<TensorSpec> inputs_;
   std::vector<TensorSpec> outputs_;
 };
