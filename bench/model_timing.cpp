@@ -25,12 +25,12 @@
 #include <string>
 #include <vector>
 
-#include "server/onnx_runtime.h"
+#include "engine/internal/onnx_runtime.h"
 
 namespace {
 
-using sorvanel::server::OnnxModel;
-using sorvanel::server::RuntimeSettings;
+using sorvanel::engine::OnnxModel;
+using sorvanel::engine::RuntimeSettings;
 
 std::vector<std::int64_t> ParseShape(const char* text) {
   std::vector<std::int64_t> shape;

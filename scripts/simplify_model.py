@@ -306,7 +306,10 @@ def fold_affine_before_conv(graph, allow_pad):
         else:
             for conv in users:
                 weight, bias = conv_parts(graph, conv)
-                bias = bias + offset * weight.reshape(weight.shape[0], -1).sum(axis=1)
+                # Summed in double precision: the same float bias whatever order the
+                # summation takes on this machine's vector units.
+                sums = weight.astype(np.float64).reshape(weight.shape[0], -1).sum(axis=1)
+                bias = (bias.astype(np.float64) + offset * sums).astype(np.float32)
                 set_conv_parts(graph, conv, weight * scale, bias)
                 conv.input[0] = source[0]
                 pads = attribute(conv, "pads", [0])
