@@ -19,6 +19,7 @@
 #include "engine/ocr_engine.h"
 #include "picture/picture.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/picture/test_pictures.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
   std::vector<Sample> samples = Samples();
   std::vector<std::string> bytes;
   for (const Sample& s : samples) {
-    const auto path = sorvanel::engine_test::Render(dir, s.name, s.font, s.text);
-    bytes.push_back(sorvanel::engine_test::ReadBytes(path));
+    const auto path = sorvanel::test::Render(dir, s.name, s.font, s.text);
+    bytes.push_back(sorvanel::test::ReadBytes(path));
   }
   for (int m = 1; m < argc; ++m) {
     std::string error;
