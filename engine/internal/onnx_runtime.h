@@ -32,6 +32,10 @@ struct FloatTensor {
 // How a session runs. The defaults are the service's: each call on its caller's thread
 // alone, no spinning, the memory arena on and shrunk after each call, no memory
 // pattern, every graph optimisation. Other values exist for the measuring tools.
+// Measured with bench/model_timing, one thread, processor time: every optimisation
+// saves 15-20 % against none or the basic ones (the recogniser at 48 x 320: 21 against
+// 27 ms); the arena, its shrinking and the memory pattern move the time by under 10 %
+// either way, and the pattern costs 60 MB more peak memory when widths change.
 struct RuntimeSettings {
   int intraOpThreads = 1;      // 0: the runtime's choice (one per core)
   bool spinning = false;       // idle pool threads spin instead of sleeping
