@@ -6,13 +6,16 @@
 //   model_timing MODEL N,C,H,W [--runs N] [--threads N] [--spin 0|1] [--arena 0|1]
 //                [--shrink 0|1] [--pattern 0|1] [--opt 0|1|2|99] [--macs M]
 //                [--profile PREFIX] [--alternate N,C,H,W] [--compare MODEL2]
+//                [--optimised OUT.onnx]
 //
 // --macs gives the model's multiply-adds for that shape (scripts/model_macs.py counts
 // them), to print the achieved rate. --compare runs a second model on the same input
 // and prints how far its first output lies from the first model's (a rewritten or
-// quantised model against its float original). --alternate runs every other call on a second
-// shape, as the engine's calls of changing widths do. The input is a fixed
-// pseudo-random pattern in [-1, 1]: the models do the same arithmetic for any values.
+// quantised model against its float original). --optimised writes the model as the
+// runtime runs it (its fusions and layout changes), to see where its time goes.
+// --alternate runs every other call on a second shape, as the engine's calls of
+// changing widths do. The input is a fixed pseudo-random pattern in [-1, 1]: the
+// models do the same arithmetic for any values.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -123,6 +126,8 @@ int main(int argc, char** argv) {
       macs = std::atof(value);
     else if (name == "--profile")
       settings.profilePrefix = value;
+    else if (name == "--optimised")
+      settings.optimisedModelPath = value;
     else if (name == "--alternate")
       alternate = ParseShape(value);
     else if (name == "--compare")

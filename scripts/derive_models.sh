@@ -33,7 +33,7 @@ work="$deps/derive.tmp"
 rm -rf "$work" && mkdir -p "$work/models-simplified" "$work/models-int8"
 for m in "${models[@]}"; do
   "$python" "$here/simplify_model.py" "$deps/models/$m.onnx" \
-    "$work/models-simplified/$m.onnx" --no-pad >/dev/null
+    "$work/models-simplified/$m.onnx" >/dev/null
 done
 "$python" "$here/quantize_model.py" quantize "$work/models-simplified/ch_PP-OCRv4_rec_infer.onnx" \
   "$here/rec_int8_ranges.txt" "$work/models-int8/ch_PP-OCRv4_rec_infer.onnx" >/dev/null

@@ -14,14 +14,16 @@ more in layout changes around operations that its blocked layout cannot take). H
      and bias;
   2. the written-out hard swish becomes x * HardSigmoid(x) (two operations, each of
      which the runtime's blocked layout takes);
-  3. a scalar multiply and add before convolutions go into their weights and bias; a
-     convolution with zero padding keeps its function by padding beforehand with the
-     value that the affine maps to zero (a separate Pad), or, where the padding would
-     cost more than it saves, the affine stays.
+  3. a scalar multiply and add before convolutions without padding go into their
+     weights and bias; before a padded convolution (whose zero padding must stay the
+     zero of the affine's output) the pair becomes one 1 x 1 depthwise convolution,
+     one pass that the runtime's blocked layout takes instead of two that it re-lays
+     the tensor for.
 
-Every rewrite is exact up to float rounding (scripts check it by running both models).
+Every rewrite is exact up to float rounding (bench/model_timing --compare runs both
+models on one input: the recogniser's outputs differ by 2e-6 at most).
 
-    python3 scripts/simplify_model.py IN.onnx OUT.onnx [--no-pad]
+    python3 scripts/simplify_model.py IN.onnx OUT.onnx
 
 Runs on Debian's python3-onnx and python3-numpy; deterministic (the same input gives
 the same bytes).
@@ -274,7 +276,7 @@ def scalar_affine_chain(graph, start):
     return chain, scale, offset
 
 
-def fold_affine_before_conv(graph, allow_pad):
+def fold_affine_before_conv(graph):
     """Scalar Mul/Add chains whose every consumer is a Conv: into those Convs."""
     folded = 0
     for first in list(graph.nodes):
@@ -295,9 +297,10 @@ def fold_affine_before_conv(graph, allow_pad):
             continue
         if any(u.op_type != "Conv" or u.input[0] != chain[-1].output[0] for u in users):
             continue
-        padded = [u for u in users if any(attribute(u, "pads", [0]))]
-        if padded and (not allow_pad or attribute(padded[0], "auto_pad", b"NOTSET") not in (
-                b"NOTSET", "NOTSET")):
+        # Zero padding would see the affine's zero, not the input's: those stay
+        # (affine_as_depthwise_conv).
+        if any(any(attribute(u, "pads", [0])) or attribute(u, "auto_pad", "NOTSET") not in (
+                b"NOTSET", "NOTSET", b"VALID", "VALID") for u in users):
             continue
         for conv in users:
             weight, bias = conv_parts(graph, conv)
@@ -312,27 +315,6 @@ def fold_affine_before_conv(graph, allow_pad):
                 bias = (bias.astype(np.float64) + offset * sums).astype(np.float32)
                 set_conv_parts(graph, conv, weight * scale, bias)
                 conv.input[0] = source[0]
-                pads = attribute(conv, "pads", [0])
-                if any(pads):
-                    pad_out = graph.fresh("pad")
-                    rank = len(pads) // 2
-                    full = [0, 0] + list(pads[:rank]) + [0, 0] + list(pads[rank:])
-                    fill = -offset / scale
-                    if graph.opset < 11:
-                        pad = helper.make_node("Pad", [source[0]], [pad_out], name=pad_out,
-                                               mode="constant", pads=full, value=fill)
-                    else:
-                        pad = helper.make_node("Pad", [
-                            source[0],
-                            graph.add_constant("pads", np.array(full, dtype=np.int64)),
-                            graph.add_constant("fill", np.array(fill, dtype=np.float32))
-                        ], [pad_out], name=pad_out, mode="constant")
-                    graph.nodes.insert(graph.nodes.index(conv), pad)
-                    conv.input[0] = pad_out
-                    for a in conv.attribute:
-                        if a.name == "pads":
-                            del a.ints[:]
-                            a.ints.extend([0] * len(pads))
             for node in chain:
                 graph.nodes.remove(node)
             graph.reindex()
@@ -340,20 +322,57 @@ def fold_affine_before_conv(graph, allow_pad):
     return folded
 
 
+def affine_as_depthwise_conv(graph):
+    """The scalar Mul/Add chains left before convolutions (those with padding) as one
+    1 x 1 depthwise convolution: one pass instead of two, and one that the runtime's
+    blocked layout takes, so that the tensor is not re-laid before and after it."""
+    replaced = 0
+    for first in list(graph.nodes):
+        if first not in graph.nodes or first.op_type not in ("Mul", "Add"):
+            continue
+        source = [n for n in first.input if graph.constant(n) is None]
+        if len(source) != 1:
+            continue
+        producer = graph.producer.get(source[0])
+        if producer is not None and scalar_affine_chain(graph, producer)[0]:
+            continue
+        chain, scale, offset = scalar_affine_chain(graph, first)
+        users = graph.consumers.get(chain[-1].output[0], []) if chain else []
+        if not users or any(u.op_type != "Conv" or graph.constant(u.input[1]) is None
+                            for u in users):
+            continue
+        user = users[0]
+        channels = int(attribute(user, "group", 1)) * graph.constant(user.input[1]).shape[1]
+        name = graph.fresh("affine")
+        conv = helper.make_node("Conv", [
+            source[0],
+            graph.add_constant("weight", np.full((channels, 1, 1, 1), scale, np.float32)),
+            graph.add_constant("bias", np.full(channels, offset, np.float32))
+        ], [chain[-1].output[0]], name=name, group=channels, kernel_shape=[1, 1])
+        at = graph.nodes.index(first)
+        for node in chain:
+            graph.nodes.remove(node)
+        graph.nodes.insert(at, conv)
+        graph.reindex()
+        replaced += 1
+    return replaced
+
+
 def main():
-    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    args = sys.argv[1:]
     if len(args) != 2:
         sys.exit(__doc__)
     model = onnx.load(args[0])
     graph = Graph(model)
     after = fold_affine_after_conv(graph)
     swish = fuse_hard_swish(graph)
-    before = fold_affine_before_conv(graph, "--no-pad" not in sys.argv)
+    before = fold_affine_before_conv(graph)
     after += fold_affine_after_conv(graph)
+    kept = affine_as_depthwise_conv(graph)
     graph.save(args[1])
-    print(f"{args[1]}: {after} affines into the convolutions before them, {swish} hard "
-          f"swishes, {before} affines into the convolutions after them; "
-          f"{len(graph.nodes)} operations")
+    print(f"{args[1]}: {after} multiplies or adds into the convolutions before them, "
+          f"{before} affines into the convolutions after them, {kept} affines as depthwise "
+          f"convolutions, {swish} hard swishes; {len(graph.nodes)} operations")
 
 
 if __name__ == "__main__":

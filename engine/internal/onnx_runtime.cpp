@@ -128,6 +128,10 @@ std::string ApplySettings(OrtSessionOptions* options, const RuntimeSettings& set
   }
   if (message.empty() && !settings.profilePrefix.empty())
     message = TakeMessage(api.EnableProfiling(options, settings.profilePrefix.c_str()));
+  if (message.empty() && !settings.optimisedModelPath.empty()) {
+    message =
+        TakeMessage(api.SetOptimizedModelFilePath(options, settings.optimisedModelPath.c_str()));
+  }
   return message;
 }
 

@@ -46,6 +46,9 @@ struct RuntimeSettings {
   // When set, the runtime writes the time of every node of every call to a JSON file
   // whose name begins with this, when the session ends.
   std::string profilePrefix;
+  // When set, the runtime writes the model as it runs it, after its optimisations (fused
+  // and re-laid operations), to this file.
+  std::string optimisedModelPath;
 };
 
 // A model's input or output as the model file declares it; an open dimension is -1.
