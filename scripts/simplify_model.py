@@ -276,9 +276,10 @@ def scalar_affine_chain(graph, start):
     return chain, scale, offset
 
 
-def fold_affine_before_conv(graph):
-    """Scalar Mul/Add chains whose every consumer is a Conv: into those Convs."""
-    folded = 0
+def affine_chains_before_convs(graph):
+    """Each chain of scalar Mul/Add nodes (from its start) whose every consumer is a
+    Conv with constant weights reading it as its input: (source tensor, chain, scale,
+    offset, consumers). The graph may change between the items."""
     for first in list(graph.nodes):
         if first not in graph.nodes or first.op_type not in ("Mul", "Add"):
             continue
@@ -290,13 +291,18 @@ def fold_affine_before_conv(graph):
         if producer is not None and scalar_affine_chain(graph, producer)[0]:
             continue
         chain, scale, offset = scalar_affine_chain(graph, first)
-        if not chain or scale == 0.0:
+        if not chain or scale == 0.0 or chain[-1].output[0] in graph.graph_outputs:
             continue
         users = graph.consumers.get(chain[-1].output[0], [])
-        if not users or chain[-1].output[0] in graph.graph_outputs:
-            continue
-        if any(u.op_type != "Conv" or u.input[0] != chain[-1].output[0] for u in users):
-            continue
+        if users and all(u.op_type == "Conv" and u.input[0] == chain[-1].output[0]
+                         and graph.constant(u.input[1]) is not None for u in users):
+            yield source[0], chain, scale, offset, users
+
+
+def fold_affine_before_conv(graph):
+    """Scalar Mul/Add chains whose every consumer is an unpadded Conv: into those Convs."""
+    folded = 0
+    for source, chain, scale, offset, users in affine_chains_before_convs(graph):
         # Zero padding would see the affine's zero, not the input's: those stay
         # (affine_as_depthwise_conv).
         if any(any(attribute(u, "pads", [0])) or attribute(u, "auto_pad", "NOTSET") not in (
@@ -304,21 +310,16 @@ def fold_affine_before_conv(graph):
             continue
         for conv in users:
             weight, bias = conv_parts(graph, conv)
-            if weight is None:
-                break
-        else:
-            for conv in users:
-                weight, bias = conv_parts(graph, conv)
-                # Summed in double precision: the same float bias whatever order the
-                # summation takes on this machine's vector units.
-                sums = weight.astype(np.float64).reshape(weight.shape[0], -1).sum(axis=1)
-                bias = (bias.astype(np.float64) + offset * sums).astype(np.float32)
-                set_conv_parts(graph, conv, weight * scale, bias)
-                conv.input[0] = source[0]
-            for node in chain:
-                graph.nodes.remove(node)
-            graph.reindex()
-            folded += 1
+            # Summed in double precision: the same float bias whatever order the
+            # summation takes on this machine's vector units.
+            sums = weight.astype(np.float64).reshape(weight.shape[0], -1).sum(axis=1)
+            bias = (bias.astype(np.float64) + offset * sums).astype(np.float32)
+            set_conv_parts(graph, conv, weight * scale, bias)
+            conv.input[0] = source
+        for node in chain:
+            graph.nodes.remove(node)
+        graph.reindex()
+        folded += 1
     return folded
 
 
@@ -327,29 +328,16 @@ def affine_as_depthwise_conv(graph):
     1 x 1 depthwise convolution: one pass instead of two, and one that the runtime's
     blocked layout takes, so that the tensor is not re-laid before and after it."""
     replaced = 0
-    for first in list(graph.nodes):
-        if first not in graph.nodes or first.op_type not in ("Mul", "Add"):
-            continue
-        source = [n for n in first.input if graph.constant(n) is None]
-        if len(source) != 1:
-            continue
-        producer = graph.producer.get(source[0])
-        if producer is not None and scalar_affine_chain(graph, producer)[0]:
-            continue
-        chain, scale, offset = scalar_affine_chain(graph, first)
-        users = graph.consumers.get(chain[-1].output[0], []) if chain else []
-        if not users or any(u.op_type != "Conv" or graph.constant(u.input[1]) is None
-                            for u in users):
-            continue
+    for source, chain, scale, offset, users in affine_chains_before_convs(graph):
         user = users[0]
         channels = int(attribute(user, "group", 1)) * graph.constant(user.input[1]).shape[1]
         name = graph.fresh("affine")
         conv = helper.make_node("Conv", [
-            source[0],
+            source,
             graph.add_constant("weight", np.full((channels, 1, 1, 1), scale, np.float32)),
             graph.add_constant("bias", np.full(channels, offset, np.float32))
         ], [chain[-1].output[0]], name=name, group=channels, kernel_shape=[1, 1])
-        at = graph.nodes.index(first)
+        at = graph.nodes.index(chain[0])
         for node in chain:
             graph.nodes.remove(node)
         graph.nodes.insert(at, conv)
