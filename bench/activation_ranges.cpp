@@ -20,39 +20,15 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/input_tensor.h"
 #include "engine/internal/line_crop.h"
 #include "engine/internal/onnx_runtime.h"
-#include "picture/picture.h"
 #include "engine/internal/text_detector.h"
+#include "picture/picture.h"
 
 namespace {
 
 using sorvanel::engine::OnnxModel;
-
-// One input tensor: planar B, G, R of `image`, each value mapped by (v / 255 - mean) /
-// deviation, at the image's top left of a height x width plane (padding zero).
-struct Normalisation {
-  float mean[3];
-  float deviation[3];
-};
-constexpr Normalisation kImageNet{{0.485f, 0.456f, 0.406f}, {0.229f, 0.224f, 0.225f}};
-constexpr Normalisation kSymmetric{{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}};
-
-void AppendPlanes(const cv::Mat& image, int height, int width, const Normalisation& n,
-                  std::vector<float>* out) {
-  const size_t plane = static_cast<size_t>(height) * width;
-  const size_t base = out->size();
-  out->resize(base + 3 * plane, 0.f);
-  for (int y = 0; y < std::min(height, image.rows); ++y) {
-    const std::uint8_t* row = image.ptr<std::uint8_t>(y);
-    for (int x = 0; x < std::min(width, image.cols); ++x) {
-      for (int c = 0; c < 3; ++c) {
-        (*out)[base + c * plane + static_cast<size_t>(y) * width + x] =
-            (row[3 * x + (2 - c)] / 255.f - n.mean[c]) / n.deviation[c];
-      }
-    }
-  }
-}
 
 struct Input {
   std::vector<float> data;
@@ -67,22 +43,23 @@ Input DetectorInput(const cv::Mat& picture) {
   cv::resize(picture, resized, cv::Size(w, h), 0, 0, cv::INTER_AREA);
   const int pw = (w + 31) / 32 * 32, ph = (h + 31) / 32 * 32;
   cv::copyMakeBorder(resized, resized, 0, ph - h, 0, pw - w, cv::BORDER_REPLICATE);
-  Input input{{}, {1, 3, ph, pw}};
-  AppendPlanes(resized, ph, pw, kImageNet, &input.data);
+  Input input{std::vector<float>(3 * static_cast<size_t>(ph) * pw), {1, 3, ph, pw}};
+  sorvanel::engine::WritePlanes(resized, sorvanel::engine::ImageNetNormalization(), pw,
+                                input.data.data());
   return input;
 }
 
 // A crop at the recogniser's height, 0.8 times as wide as its proportions make it
 // (the engine's squeeze), or in the classifier's 48 x 192 window.
 Input LineInput(const cv::Mat& crop, bool classifier) {
-  const double ratio = static_cast<double>(crop.cols) / std::max(1, crop.rows);
-  int width = std::max(1, static_cast<int>(std::ceil(48 * ratio * (classifier ? 1.0 : 0.8))));
+  int width = sorvanel::engine::WidthAtHeight(crop, 48, classifier ? 1.0 : 0.8);
   if (classifier) width = std::min(width, 192);
   cv::Mat resized;
   cv::resize(crop, resized, cv::Size(width, 48), 0, 0, cv::INTER_LINEAR);
   const int padded = classifier ? 192 : (width + 7) / 8 * 8;
-  Input input{{}, {1, 3, 48, padded}};
-  AppendPlanes(resized, 48, padded, kSymmetric, &input.data);
+  Input input{std::vector<float>(3 * 48 * static_cast<size_t>(padded)), {1, 3, 48, padded}};
+  sorvanel::engine::WritePlanes(resized, sorvanel::engine::SymmetricNormalization(), padded,
+                                input.data.data());
   return input;
 }
 
