@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
     if (kind == "det") {
       batch.push_back(DetectorInput(image));
     } else {
-      for (const cv::Mat& crop :
-           sorvanel::engine::CropLines(image, detector->Detect(image, 2000))) {
+      for (const cv::Mat& crop : sorvanel::engine::CropLines(
+               image, detector->Detect(image, 2000, true, [] { return false; }))) {
         batch.push_back(LineInput(crop, kind == "cls"));
       }
     }

@@ -63,33 +63,6 @@ std::vector<Sample> Samples() {
   };
 }
 
-std::multiset<std::string> Characters(const std::string& text) {
-  std::multiset<std::string> chars;
-  for (size_t i = 0; i < text.size();) {
-    size_t n = 1;
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0xF0)
-      n = 4;
-    else if (c >= 0xE0)
-      n = 3;
-    else if (c >= 0xC0)
-      n = 2;
-    if (c != ' ' && c != '\n' && c != '\t') chars.insert(text.substr(i, n));
-    i += n;
-  }
-  return chars;
-}
-
-// Characters missing plus characters extra, over the expected count.
-double OrderFreeError(const std::string& expected, const std::string& read) {
-  const std::multiset<std::string> a = Characters(expected), b = Characters(read);
-  std::vector<std::string> missing, extra;
-  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
-  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(extra));
-  return static_cast<double>(std::max(missing.size(), extra.size())) /
-         std::max<size_t>(1, a.size());
-}
-
 std::string WithoutBlanks(std::string text) {
   std::erase_if(text, [](char c) { return c == ' ' || c == '\n' || c == '\t'; });
   return text;
@@ -134,8 +107,8 @@ int main(int argc, char** argv) {
             engine->Recognize(*picture, sorvanel::engine::AccurateSettings()));
       }
       const double spent = (ProcessorSeconds() - start) / 3;
-      const double n = static_cast<double>(Characters(samples[i].text).size());
-      const double f = OrderFreeError(samples[i].text, read);
+      const double n = static_cast<double>(WithoutBlanks(samples[i].text).size());
+      const double f = sorvanel::engine_test::OrderFreeErrorRate(samples[i].text, read);
       const double o = CharacterErrorRate(WithoutBlanks(samples[i].text), WithoutBlanks(read));
       std::printf("  %-14s order-free %5.2f %%  ordered %5.2f %%  cpu %6.0f ms\n", samples[i].name,
                   100 * f, 100 * o, spent * 1e3);

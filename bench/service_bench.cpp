@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_texts.h"
 #include "client/access_token.h"
 #include "client/service_config.h"
 #include "client/text_extraction.h"
@@ -54,19 +55,6 @@ std::string Repeat(const std::string& line, int times) {
   return text;
 }
 
-std::string OrderTable() {
-  std::ostringstream text;
-  for (int i = 0; i < 30; ++i) {
-    char line[256];
-    std::snprintf(line, sizeof line,
-                  "%02d 2026-12-%02d 订单编号 SO%d 客户：华东贸易有限公司 Shipped via express, "
-                  "total ¥%.2f",
-                  i + 1, i % 28 + 1, 784512 + i * 37, 1234.5 + i * 17.25);
-    text << (i ? "\n" : "") << line;
-  }
-  return text.str();
-}
-
 TemporaryFolder& Folder() {
   static TemporaryFolder folder;
   return folder;
@@ -87,7 +75,7 @@ std::vector<BenchPicture>& Pictures() {
          "The quick brown fox jumps over the lazy dog.\nPayment by bank transfer within 30 "
          "days of the invoice date.\nPlease quote the order number on every letter.",
          14, false, ""},
-        {"screenshot_1mb", OrderTable(), 13, true, ""},
+        {"screenshot_1mb", sorvanel::bench::OrderTable(), 13, true, ""},
     };
     for (BenchPicture& picture : list) {
       picture.path = Folder().File(std::string(picture.name) + ".png");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -37,11 +38,20 @@ constexpr int kAccurateMaxSide = 2000;
 // The fast endpoint reads at most 960 (PP-OCR's own default), a quarter of the pixels,
 // enough for text of ordinary size.
 constexpr int kFastMaxSide = 960;
+// The models' multiply-adds (scripts/model_macs.py): the detector's per input pixel,
+// the recogniser's per input column (at its height of 48), the classifier's per line.
+constexpr double kDetectorMultiplyAddsPerPixel = 5620;
+constexpr double kRecognizerMultiplyAddsPerColumn = 2.163e6;
+constexpr double kClassifierMultiplyAddsPerLine = 16.3e6;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace
 
-RecognitionSettings AccurateSettings() { return {kAccurateMaxSide, true}; }
-RecognitionSettings FastSettings() { return {kFastMaxSide, false}; }
+RecognitionSettings AccurateSettings() { return {kAccurateMaxSide, true, true}; }
+RecognitionSettings FastSettings() { return {kFastMaxSide, false, false}; }
 
 struct OcrEngine::Models {
   std::unique_ptr<TextDetector> detector;
@@ -79,11 +89,15 @@ LineBox Hull(const Quad& q) {
 std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>& boxes,
                                    const DirectionClassifier* classifier,
                                    const TextRecognizer& recognizer,
-                                   const std::function<bool()>& helperWanted) {
+                                   const std::function<bool()>& helperWanted,
+                                   RecognitionStats* stats) {
   std::vector<cv::Mat> crops = CropLines(image, boxes);
   std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
   if (classifier != nullptr) {
+    const auto start = std::chrono::steady_clock::now();
     const std::vector<bool> upsideDown = classifier->FindUpsideDown(crops);
+    stats->classifierSeconds += SecondsSince(start);
+    stats->classifierMultiplyAdds += kClassifierMultiplyAddsPerLine * crops.size();
     for (size_t i = 0; i < boxes.size(); ++i) {
       if (!upsideDown[i]) continue;
       cv::Mat turnedCrop;
@@ -92,7 +106,13 @@ std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>
       turned.push_back(i);
     }
   }
+  const auto start = std::chrono::steady_clock::now();
   std::vector<LineReading> readings = recognizer.Read(crops, helperWanted);
+  stats->recognitionSeconds += SecondsSince(start);
+  for (const cv::Mat& crop : crops) {
+    stats->recognitionMultiplyAdds +=
+        kRecognizerMultiplyAddsPerColumn * recognizer.InputWidth(crop);
+  }
   for (size_t k = 0; k < turned.size(); ++k) {
     LineReading& upright = readings[turned[k]];
     LineReading& other = readings[boxes.size() + k];
@@ -144,7 +164,12 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
 }
 
 std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
-                                                 const RecognitionSettings& settings) const {
+                                                 const RecognitionSettings& settings,
+                                                 RecognitionStats* statsOut) const {
+  const auto start = std::chrono::steady_clock::now();
+  RecognitionStats scratch;
+  RecognitionStats& stats = statsOut != nullptr ? *statsOut : scratch;
+  stats = {};
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.rgb.size() != static_cast<size_t>(picture.width) * picture.height * 3) {
     return {};
@@ -161,8 +186,15 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     // The picture is only read.
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
                         const_cast<std::uint8_t*>(picture.rgb.data()));
-    std::vector<Quad> boxes =
-        ExtendOverMarks(image, models.detector->Detect(image, settings.maxSide));
+    DetectionStats detection;
+    std::vector<Quad> boxes = ExtendOverMarks(
+        image,
+        models.detector->Detect(image, settings.maxSide, settings.tiles, helperWanted, &detection));
+    stats.detectionSeconds = SecondsSince(start);
+    stats.detectionPasses = detection.passes;
+    stats.detectionTiles = detection.tiles;
+    stats.detectionMultiplyAdds = kDetectorMultiplyAddsPerPixel * detection.pixels;
+    stats.lines = static_cast<int>(boxes.size());
     if (boxes.empty()) return {};
     // Boxes that may hold two touching lines are read whole and in halves too.
     const size_t detected = boxes.size();
@@ -173,7 +205,7 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     }
     const std::vector<LineReading> readings =
         ReadBoxes(image, boxes, settings.classifyDirection ? models.classifier.get() : nullptr,
-                  *models.recognizer, helperWanted);
+                  *models.recognizer, helperWanted, &stats);
     std::vector<bool> kept(boxes.size(), true);
     for (size_t k = 0; k < merged.size(); ++k) {
       const size_t upper = detected + 2 * k, lower = upper + 1;
@@ -187,7 +219,9 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
       if (!kept[i] || readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
       placed.push_back(PlaceReading(readings[i], Hull(boxes[i])));
     }
-    return AssembleLines(placed);
+    std::vector<RecognizedLine> lines = AssembleLines(placed);
+    stats.totalSeconds = SecondsSince(start);
+    return lines;
   } catch (const std::exception&) {
     // cv::Exception from OpenCV, std::bad_alloc for a picture too large for memory.
     return {};

@@ -25,12 +25,16 @@ namespace sorvanel::engine {
 
 // How thoroughly a picture is read.
 struct RecognitionSettings {
-  // The picture is scaled down so that its longest side is at most this many pixels
-  // (small text is also read scaled up, within the same cap). Under 32, no lines.
+  // The picture is read at the scale that its text's height asks for (small text
+  // enlarged up to twice, large text shrunk). Without `tiles`, the scaled picture's
+  // longest side is at most this many pixels. Under 32, no lines.
   int maxSide = 2000;
   // Run the direction classifier on each line; a line it finds upside down is read
   // both ways and the better reading kept.
   bool classifyDirection = true;
+  // Read a picture that its text needs larger than maxSide in overlapping tiles at
+  // that scale, instead of shrinking it below its text's readable height.
+  bool tiles = true;
 };
 
 // The settings of the accurate endpoints and of the fast one.
@@ -45,6 +49,22 @@ struct RecognizedLine {
   double min = 0;
   // The line's box in the picture's pixels (axis-aligned hull of the detected box).
   int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// What one recognition cost, stage by stage: wall time in seconds (a call alone in
+// progress spends some stages on two threads), the detector's passes and tiles, and
+// the models' multiply-adds (counted from their input sizes).
+struct RecognitionStats {
+  double detectionSeconds = 0;
+  double classifierSeconds = 0;
+  double recognitionSeconds = 0;
+  double totalSeconds = 0;
+  int detectionPasses = 0;
+  int detectionTiles = 0;
+  int lines = 0;
+  double detectionMultiplyAdds = 0;
+  double classifierMultiplyAdds = 0;
+  double recognitionMultiplyAdds = 0;
 };
 
 class OcrEngine {
@@ -69,8 +89,9 @@ class OcrEngine {
   // characters score under 0.5 on average are dropped. Safe on any thread,
   // concurrently. Neutral result: no lines (also for an empty picture, a picture whose
   // size disagrees with its bytes, or a failed inference).
-  std::vector<RecognizedLine> Recognize(const Picture& picture,
-                                        const RecognitionSettings& settings) const;
+  // `stats`, when given, receives what the call cost.
+  std::vector<RecognizedLine> Recognize(const Picture& picture, const RecognitionSettings& settings,
+                                        RecognitionStats* stats = nullptr) const;
 
  private:
   struct Models;

@@ -20,11 +20,7 @@ constexpr int kContentMargin = 32;
 constexpr double kMaxContentShare = 0.8;
 }  // namespace
 
-// The part of the picture that differs from its background (the median grey of its
-// border), grown by kContentMargin; the whole picture when that part is most of it;
-// an empty box for a picture of background alone.
-cv::Rect ContentBox(const cv::Mat& picture) {
-  const cv::Rect whole(0, 0, picture.cols, picture.rows);
+cv::Mat InkMask(const cv::Mat& picture) {
   cv::Mat grey;
   cv::cvtColor(picture, grey, cv::COLOR_RGB2GRAY);
   std::vector<std::uint8_t> border;
@@ -40,6 +36,15 @@ cv::Rect ContentBox(const cv::Mat& picture) {
   cv::Mat differs;
   cv::absdiff(grey, cv::Scalar(background), differs);
   cv::threshold(differs, differs, kContentContrast, 1, cv::THRESH_BINARY);
+  return differs;
+}
+
+// The part of the picture that differs from its background, grown by kContentMargin;
+// the whole picture when that part is most of it; an empty box for a picture of
+// background alone.
+cv::Rect ContentBox(const cv::Mat& picture) {
+  const cv::Rect whole(0, 0, picture.cols, picture.rows);
+  const cv::Mat differs = InkMask(picture);
   cv::Mat rows, columns;
   cv::reduce(differs, rows, 1, cv::REDUCE_SUM, CV_32S);
   cv::reduce(differs, columns, 0, cv::REDUCE_SUM, CV_32S);
@@ -52,9 +57,9 @@ cv::Rect ContentBox(const cv::Mat& picture) {
   };
   rows = rows.t();
   int top = 0, bottom = 0, left = 0, right = 0;
-  span(rows, grey.rows, &top, &bottom);
-  if (top >= grey.rows) return {};
-  span(columns, grey.cols, &left, &right);
+  span(rows, differs.rows, &top, &bottom);
+  if (top >= differs.rows) return {};
+  span(columns, differs.cols, &left, &right);
   const cv::Rect box =
       cv::Rect(left - kContentMargin, top - kContentMargin, right - left + 1 + 2 * kContentMargin,
                bottom - top + 1 + 2 * kContentMargin) &

@@ -10,6 +10,11 @@
 
 namespace sorvanel::engine {
 
+// 1 where the grey of `picture` (8-bit RGB) differs from the background's (the median
+// grey of its border) by more than JPEG's ringing or a photo's gradient near the border
+// would, 0 elsewhere: the picture's ink (8-bit, one channel, the picture's size).
+cv::Mat InkMask(const cv::Mat& picture);
+
 // The box of the pixels of `picture` (8-bit RGB) whose grey differs from the
 // background's (the median grey of its border), grown by a margin; the whole picture
 // when that box is most of it; an empty box for a picture of background alone.

@@ -7,30 +7,46 @@
 
 #include "engine/internal/content_box.h"
 #include "engine/internal/detection_boxes.h"
+#include "engine/internal/detection_tiles.h"
 #include "engine/internal/input_tensor.h"
+#include "engine/internal/text_height.h"
+#include "engine/internal/two_threads.h"
 
 namespace sorvanel::engine {
 namespace {
 
 // The detector's backbone halves the picture five times: each side a multiple of 32.
 constexpr int kSideMultiple = 32;
-// Lines whose boxes are lower than this (median, in the detector's pixels) are small
-// text, 12 or 13 pixels: at that size the detector bridges the gaps between words
-// that stand a few spaces apart (UI labels), and one box swallows a stroke of the
-// next. Such a picture is detected again scaled by kSmallTextScale, when maxSide
-// allows at least kMinRescale times the first scale.
+// The detector reads a picture at the scale that makes its text this many pixels
+// high (TextHeight: capitals, ascenders, Chinese characters), in one pass. Its boxes
+// are then about 18 pixels high: below 16 (text of 12 or 13 pixels), the detector
+// bridges the gaps between words that stand a few spaces apart (UI labels), and one
+// box swallows a stroke of the next line; much larger text costs time for nothing
+// (a page of 45-pixel lines reads the same at a third of its size).
+constexpr double kTargetTextHeight = 14.0;
+constexpr double kLargeTextHeight = 20.0;
+// Small text is read at most this much enlarged.
+constexpr double kMaxUpscale = 2.0;
+// Where the picture does not show its text's height (a photograph), it is read as
+// PP-OCR reads it, at most kFirstPassSide on its longest side; when the boxes found are
+// lower than kSmallTextHeight (median, in the detector's pixels), it is read again
+// kSmallTextScale times as large, if that is at least kMinRescale times the first scale.
+constexpr int kFirstPassSide = 960;
 constexpr float kSmallTextHeight = 16.f;
 constexpr double kSmallTextScale = 2.0;
 constexpr double kMinRescale = 1.4;
-// A picture larger than kFirstPassSide on its longest side is read at that side first
-// (a quarter of the pixels of 1920, and of the detector's memory); when even its
-// smaller text (the kLowHeightPercentile-th percentile of the boxes' heights) is at
-// least kSmallTextHeight pixels high there, the detector sees it as well as at full
-// size, and the full-size pass is skipped. The recogniser reads the crops from the
-// picture itself either way. Measured on a 1435×2000 page of 45-pixel lines: the same
-// text, 2.6 s instead of 3.9 and 233 MB of peak memory instead of 580.
-constexpr int kFirstPassSide = 960;
-constexpr size_t kLowHeightPercentile = 10;
+// Neighbouring tiles share this many of the detector's pixels: more than a line's box
+// at the target height, and more than most at an unknown one.
+constexpr int kOverlap = 64;
+constexpr int kOverlapUnknownHeight = 128;
+// The scaled picture has at most this many pixels (the protocol's largest picture).
+constexpr double kMaxDetectorPixels = 40e6;
+
+double Median(std::vector<float> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
 
 }  // namespace
 
@@ -47,8 +63,7 @@ std::unique_ptr<TextDetector> TextDetector::Load(const std::string& modelPath, s
 }
 
 std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double scale,
-                                              BoxHeights* heightsOut) const {
-  *heightsOut = {};
+                                              std::vector<float>* heights) const {
   const int srcW = picture.cols, srcH = picture.rows;
   // Scaled, then padded (not stretched) to multiples of 32: stretching a 43-pixel line
   // to 32 or 64 pixels distorts its characters, and the padding also gives text that
@@ -81,40 +96,79 @@ std::vector<Quad> TextDetector::DetectAtScale(const cv::Mat& picture, double sca
   }
   input = {};
   const cv::Mat probability(h, w, CV_32FC1, const_cast<float*>(map.values.data()));
-  std::vector<float> heights;
-  std::vector<Quad> boxes = BoxesFromProbabilities(probability, cv::Size(scaledW, scaledH),
-                                                   cv::Size(srcW, srcH), &heights);
-  if (!heights.empty()) {
-    std::sort(heights.begin(), heights.end());
-    heightsOut->median = heights[heights.size() / 2];
-    heightsOut->low = heights[heights.size() * kLowHeightPercentile / 100];
-  }
-  return boxes;
+  return BoxesFromProbabilities(probability, cv::Size(scaledW, scaledH), cv::Size(srcW, srcH),
+                                heights);
 }
 
-std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide) const {
+std::vector<Quad> TextDetector::DetectInTiles(const cv::Mat& picture, double scale, int overlap,
+                                              const std::function<bool()>& helperWanted,
+                                              std::vector<float>* heights,
+                                              DetectionStats* stats) const {
+  const cv::Size scaled(std::max(1, static_cast<int>(std::lround(picture.cols * scale))),
+                        std::max(1, static_cast<int>(std::lround(picture.rows * scale))));
+  const std::vector<cv::Rect> tiles = LayOutTiles(scaled, overlap);
+  std::vector<std::vector<Quad>> perTile(tiles.size());
+  std::vector<std::vector<float>> tileHeights(tiles.size());
+  const cv::Rect whole(0, 0, picture.cols, picture.rows);
+  RunOnTwoThreads(
+      tiles.size(),
+      [&](size_t i) {
+        // The tile's part of the picture, scaled by the same factor.
+        const cv::Rect& t = tiles[i];
+        const cv::Rect source =
+            cv::Rect(cv::Point(static_cast<int>(std::floor(t.x / scale)),
+                               static_cast<int>(std::floor(t.y / scale))),
+                     cv::Point(static_cast<int>(std::ceil((t.x + t.width) / scale)),
+                               static_cast<int>(std::ceil((t.y + t.height) / scale)))) &
+            whole;
+        if (source.empty()) return;
+        perTile[i] = DetectAtScale(picture(source), scale, &tileHeights[i]);
+        for (Quad& box : perTile[i]) {
+          for (cv::Point2f& p : box) p += cv::Point2f(source.tl());
+        }
+      },
+      helperWanted);
+  for (const std::vector<float>& h : tileHeights)
+    heights->insert(heights->end(), h.begin(), h.end());
+  if (stats != nullptr) {
+    ++stats->passes;
+    stats->tiles += static_cast<int>(tiles.size());
+    for (const cv::Rect& t : tiles) stats->pixels += static_cast<double>(t.area());
+  }
+  return MergeTileBoxes(perTile);
+}
+
+std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide, bool tiles,
+                                       const std::function<bool()>& helperWanted,
+                                       DetectionStats* stats) const {
   if (whole.empty() || maxSide < kSideMultiple) return {};
   const cv::Rect content = ContentBox(whole);
   if (content.empty()) return {};
   const cv::Mat picture = whole(content);
   const int longest = std::max(picture.cols, picture.rows);
-  const double scale = std::min(1.0, static_cast<double>(maxSide) / longest);
-  // A large picture is read first at a side of kFirstPassSide; only when some of its
-  // text is small there is it read again at the full scale.
-  const double firstScale = std::min(scale, static_cast<double>(kFirstPassSide) / longest);
-  BoxHeights heights;
-  std::vector<Quad> boxes = DetectAtScale(picture, firstScale, &heights);
-  if (firstScale < scale && (boxes.empty() || heights.low < kSmallTextHeight)) {
-    boxes = DetectAtScale(picture, scale, &heights);
+  const float textHeight = TextHeight(picture);
+  double scale = std::min(1.0, static_cast<double>(kFirstPassSide) / longest);
+  if (textHeight > 0 && textHeight < kTargetTextHeight) {
+    scale = std::min(kMaxUpscale, kTargetTextHeight / textHeight);
+  } else if (textHeight > 0) {
+    scale = std::min(1.0, kLargeTextHeight / textHeight);
   }
-  // Small text is read again at twice the size, when the side cap allows.
-  const double larger = std::min(kSmallTextScale, static_cast<double>(maxSide) / longest);
-  if (!boxes.empty() && heights.median < kSmallTextHeight && larger > scale * kMinRescale) {
-    boxes = DetectAtScale(picture, larger, &heights);
+  // Without tiles, the picture is read whole, within the side cap.
+  const double cap =
+      std::min(tiles ? kMaxUpscale : static_cast<double>(maxSide) / longest,
+               std::sqrt(kMaxDetectorPixels / (static_cast<double>(picture.cols) * picture.rows)));
+  scale = std::min(scale, cap);
+  const int overlap = textHeight > 0 ? kOverlap : kOverlapUnknownHeight;
+  std::vector<float> heights;
+  std::vector<Quad> boxes = DetectInTiles(picture, scale, overlap, helperWanted, &heights, stats);
+  // Small text that the height did not foretell is read again, larger.
+  const double larger = std::min(scale * kSmallTextScale, cap);
+  if (!boxes.empty() && Median(heights) < kSmallTextHeight && larger >= scale * kMinRescale) {
+    heights.clear();
+    boxes = DetectInTiles(picture, larger, overlap, helperWanted, &heights, stats);
   }
   for (Quad& box : boxes) {
-    for (cv::Point2f& p : box)
-      p += cv::Point2f(static_cast<float>(content.x), static_cast<float>(content.y));
+    for (cv::Point2f& p : box) p += cv::Point2f(content.tl());
   }
   return boxes;
 }

@@ -3,6 +3,7 @@
 #ifndef SORVANEL_ENGINE_INTERNAL_TEXT_DETECTOR_H_
 #define SORVANEL_ENGINE_INTERNAL_TEXT_DETECTOR_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,14 @@
 
 namespace sorvanel::engine {
 
+// What a detection cost: passes over the picture, tiles read, and the detector's input
+// pixels summed over them.
+struct DetectionStats {
+  int passes = 0;
+  int tiles = 0;
+  double pixels = 0;
+};
+
 class TextDetector {
  public:
   // Loads the detection model at `modelPath` and checks its input and output.
@@ -22,22 +31,27 @@ class TextDetector {
                                                           std::string* error);
 
   // The boxes of the lines in `picture` (8-bit, 3 channels, RGB), in picture pixels,
-  // in no particular order. The picture is read scaled down so that its longest side
-  // is at most maxSide (a large picture of large text is read smaller still); a
-  // picture of small text is read a second time scaled up, within the same cap. Safe on any thread,
-  // concurrently. Neutral result: no boxes (also when the inference fails). May throw cv::Exception
-  // (callers catch).
-  std::vector<Quad> Detect(const cv::Mat& picture, int maxSide) const;
+  // in no particular order. The picture is read once, at the scale that its text's
+  // height asks for (small text enlarged, at most twice; large text shrunk), in
+  // overlapping tiles; without `tiles`, the scaled picture's longest side is at most
+  // maxSide. A picture whose text's height does not show is read at most 960 pixels on
+  // its longest side, and again larger when its boxes are small. While helperWanted()
+  // says so, a second thread reads some of the tiles. `stats`, when given, gains the
+  // passes, tiles and input pixels. Safe on any thread, concurrently. Neutral result: no
+  // boxes (also when the inference fails). May throw cv::Exception (callers catch).
+  std::vector<Quad> Detect(const cv::Mat& picture, int maxSide, bool tiles,
+                           const std::function<bool()>& helperWanted,
+                           DetectionStats* stats = nullptr) const;
 
  private:
-  // The boxes' heights in the scaled picture's pixels: median and a low percentile
-  // (0 for no boxes).
-  struct BoxHeights {
-    float median = 0;
-    float low = 0;
-  };
-  // One pass at the given scale.
-  std::vector<Quad> DetectAtScale(const cv::Mat& picture, double scale, BoxHeights* heights) const;
+  // One tile at the given scale; each box's shorter side, in the detector's pixels, is
+  // appended to *heights.
+  std::vector<Quad> DetectAtScale(const cv::Mat& picture, double scale,
+                                  std::vector<float>* heights) const;
+  // The whole picture at the given scale, tile by tile.
+  std::vector<Quad> DetectInTiles(const cv::Mat& picture, double scale, int overlap,
+                                  const std::function<bool()>& helperWanted,
+                                  std::vector<float>* heights, DetectionStats* stats) const;
 
   explicit TextDetector(std::unique_ptr<OnnxModel> model) : model_(std::move(model)) {}
   std::unique_ptr<OnnxModel> model_;

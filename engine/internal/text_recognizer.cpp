@@ -1,16 +1,13 @@
 #include "engine/internal/text_recognizer.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
 #include <numeric>
-#include <system_error>
-#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
 #include "engine/internal/input_tensor.h"
+#include "engine/internal/two_threads.h"
 #include "engine/internal/word_spaces.h"
 
 namespace sorvanel::engine {
@@ -76,6 +73,10 @@ std::unique_ptr<TextRecognizer> TextRecognizer::Load(const std::string& modelPat
   return std::unique_ptr<TextRecognizer>(new TextRecognizer(std::move(model), std::move(*decoder)));
 }
 
+int TextRecognizer::InputWidth(const cv::Mat& crop) const {
+  return (ScaledWidth(crop, kWidthSqueeze) + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple;
+}
+
 std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
                                               const std::function<bool()>& helperWanted) const {
   std::vector<LineReading> readings(crops.size());
@@ -100,38 +101,10 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
   }
   // The widest batches first, so that the two threads end close together. Each batch
   // writes only its own crops' readings.
-  std::atomic<size_t> taken{0};
-  auto readBatches = [&](bool helper) {
-    while (!helper || helperWanted()) {
-      const size_t k = taken.fetch_add(1);
-      if (k >= batches.size()) return;
-      ReadBatch(crops, batches[batches.size() - 1 - k], &readings);
-    }
-  };
-  std::exception_ptr helperFailure;
-  std::thread helper;
-  if (batches.size() > 1 && helperWanted()) {
-    try {
-      helper = std::thread([&] {
-        try {
-          readBatches(true);
-        } catch (...) {
-          helperFailure = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one reads them all.
-    }
-  }
-  try {
-    readBatches(false);
-  } catch (...) {
-    taken = batches.size();  // the helper stops after its current batch
-    if (helper.joinable()) helper.join();
-    throw;
-  }
-  if (helper.joinable()) helper.join();
-  if (helperFailure) std::rethrow_exception(helperFailure);
+  RunOnTwoThreads(
+      batches.size(),
+      [&](size_t k) { ReadBatch(crops, batches[batches.size() - 1 - k], &readings); },
+      helperWanted);
   return readings;
 }
 

@@ -39,6 +39,10 @@ class TextRecognizer {
   // the readings are the same either way. Safe on any thread, concurrently. Neutral
   // result: an empty reading for each crop whose inference failed. May throw
   // cv::Exception.
+  // The width of the model's input for `crop` (scaled to the model's height, squeezed,
+  // rounded up to the model's step).
+  int InputWidth(const cv::Mat& crop) const;
+
   std::vector<LineReading> Read(const std::vector<cv::Mat>& crops,
                                 const std::function<bool()>& helperWanted) const;
 

@@ -142,6 +142,25 @@ TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
   }
 }
 
+// A page capture taller than the side cap, of small text: read at the scale its text
+// needs, in tiles, not shrunk whole to the cap (where 9-point text is 6 pixels high and
+// comes out garbled). Its text stands at the top and the bottom, so that the whole
+// height is content.
+TEST_F(EngineTest, ReadsATallCaptureAtItsTextsScale) {
+  const std::string top =
+      "Install the package with the command below, then restart the service.\n"
+      "The configuration file lives in the folder named by the first argument.\n"
+      "Each worker reads one request at a time and answers in reading order.";
+  const std::string bottom =
+      "Numbers such as 3.14159 and 2026-12-13 must survive the reading intact.\n"
+      "Please quote the order number on every letter, e-mail or telephone call.";
+  const std::string text = top + std::string(250, '\n') + bottom;
+  const Picture picture = Decode(Render("tall_capture", "DejaVu Sans 9", text, {"--width=1060"}));
+  ASSERT_GT(picture.height, 3500);
+  const std::string read = Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
+  EXPECT_LE(CharacterErrorRate(Normalized(top + "\n" + bottom), read), 0.02) << read;
+}
+
 // Two blocks side by side under a title: short lines that line up across the gutter
 // are the rows of a table, read row by row with their cells two spaces apart; two
 // columns of running text (wrapped, justified, many lines) are read column by column,

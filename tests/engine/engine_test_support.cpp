@@ -101,4 +101,24 @@ int SpaceErrors(const std::string& expected, const std::string& read) {
   return errors;
 }
 
+double OrderFreeErrorRate(const std::string& expected, const std::string& read) {
+  auto characters = [](const std::string& text) {
+    std::multiset<std::string> chars;
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r' && c != '\f')
+        chars.insert(text.substr(i, n));
+      i += n;
+    }
+    return chars;
+  };
+  const std::multiset<std::string> a = characters(expected), b = characters(read);
+  std::vector<std::string> missing, extra;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
+  std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(extra));
+  if (a.empty()) return b.empty() ? 0 : 1;
+  return static_cast<double>(std::max(missing.size(), extra.size())) / a.size();
+}
+
 }  // namespace sorvanel::engine_test

@@ -22,6 +22,11 @@ std::string Normalized(const std::string& text);
 // in code points (1 for an empty expectation and a non-empty reading).
 double CharacterErrorRate(const std::string& expected, const std::string& read);
 
+// The share of characters wrong regardless of order: the texts' characters (UTF-8,
+// blanks left out) as multisets, the larger of the missing and the extra counts over
+// the expected count; 0 for an empty expected text read empty.
+double OrderFreeErrorRate(const std::string& expected, const std::string& read);
+
 // Spaces put wrongly: the characters other than spaces are aligned (Levenshtein), and
 // each boundary between two characters that both texts hold in a row counts when a
 // space stands at it in one text and not in the other.
