@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/internal/input_tensor.h"
+#include "engine/internal/line_pieces.h"
 #include "engine/internal/two_threads.h"
 #include "engine/internal/word_spaces.h"
 
@@ -40,6 +41,10 @@ constexpr double kMinBatchFill = 0.8;
 // tables' and 13.7 % of a heading's body line, 0.9 loses 0.06, 0.14 and 0 % (1.0: 0.13,
 // 0.14, 0) for 9 % more processor time over the set.
 constexpr double kWidthSqueeze = 0.9;
+// A line wider than this at the model's input is read in pieces cut at gaps in its ink
+// (line_pieces.h): the width that PP-OCR's recogniser was trained at, where it reads
+// fastest per pixel.
+constexpr int kMaxPieceWidth = 320;
 
 // The width of a crop scaled to the model's height, squeezed by `squeeze`.
 int ScaledWidth(const cv::Mat& crop, double squeeze) {
@@ -80,10 +85,36 @@ int TextRecognizer::InputWidth(const cv::Mat& crop) const {
 std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
                                               const std::function<bool()>& helperWanted) const {
   std::vector<LineReading> readings(crops.size());
+  // Each crop at its own proportions at the model's height: its ink gaps give the word
+  // spaces, and the cuts of a line too wide to read in one piece.
+  std::vector<cv::Mat> pieces;
+  std::vector<size_t> lineOf;  // the crop of each piece
+  std::vector<int> startOf;    // where each piece starts in its crop's upright pixels
+  for (size_t i = 0; i < crops.size(); ++i) {
+    const cv::Mat& crop = crops[i];
+    cv::Mat upright;
+    cv::resize(crop, upright, cv::Size(ScaledWidth(crop, 1.0), kHeight), 0, 0, cv::INTER_LINEAR);
+    MeasureInkGaps(upright, &readings[i]);
+    readings[i].height = kHeight;
+    std::vector<int> bounds =
+        PieceCuts(upright.cols, readings[i].gaps, static_cast<int>(kMaxPieceWidth / kWidthSqueeze));
+    bounds.insert(bounds.begin(), 0);
+    bounds.push_back(upright.cols);
+    const double toCrop = static_cast<double>(crop.cols) / upright.cols;
+    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+      const int from =
+          std::clamp(static_cast<int>(std::lround(bounds[k] * toCrop)), 0, crop.cols - 1);
+      const int to =
+          std::clamp(static_cast<int>(std::lround(bounds[k + 1] * toCrop)), from + 1, crop.cols);
+      pieces.push_back(crop.colRange(from, to));
+      lineOf.push_back(i);
+      startOf.push_back(bounds[k]);
+    }
+  }
   // Scaled widths, shortest first, cut into batches of similar width.
-  std::vector<int> widths(crops.size());
-  for (size_t i = 0; i < crops.size(); ++i) widths[i] = ScaledWidth(crops[i], kWidthSqueeze);
-  std::vector<size_t> order(crops.size());
+  std::vector<int> widths(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) widths[i] = ScaledWidth(pieces[i], kWidthSqueeze);
+  std::vector<size_t> order(pieces.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return widths[a] < widths[b]; });
@@ -100,31 +131,43 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
     first = next;
   }
   // The widest batches first, so that the two threads end close together. Each batch
-  // writes only its own crops' readings.
+  // writes only its own pieces' readings.
+  std::vector<LineReading> pieceReadings(pieces.size());
   RunOnTwoThreads(
       batches.size(),
-      [&](size_t k) { ReadBatch(crops, batches[batches.size() - 1 - k], &readings); },
+      [&](size_t k) { ReadBatch(pieces, batches[batches.size() - 1 - k], &pieceReadings); },
       helperWanted);
+  for (size_t p = 0; p < pieces.size();) {
+    size_t end = p;
+    while (end < pieces.size() && lineOf[end] == lineOf[p]) ++end;
+    LineReading& line = readings[lineOf[p]];
+    if (end - p == 1) {
+      line.chars = std::move(pieceReadings[p].chars);
+      line.pixelsPerStep = pieceReadings[p].pixelsPerStep;
+    } else {
+      const LineReading joined = JoinPieces(
+          std::vector<LineReading>(pieceReadings.begin() + p, pieceReadings.begin() + end),
+          std::vector<int>(startOf.begin() + p, startOf.begin() + end));
+      line.chars = joined.chars;
+      line.pixelsPerStep = joined.pixelsPerStep;
+    }
+    p = end;
+  }
   return readings;
 }
 
-void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
+void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& pieces, const std::vector<size_t>& batch,
                                std::vector<LineReading>* readings) const {
   int batchWidth = kWidthMultiple;
-  // Each crop twice: squeezed for the model, and at its own proportions for the
-  // measures of its ink gaps, which word spaces compare with the ink's height.
-  std::vector<cv::Mat> scaled, upright;
-  std::vector<double> squeezes;  // squeezed width over upright width
+  std::vector<cv::Mat> scaled;
+  std::vector<double> squeezes;  // squeezed width over the width at its own proportions
   for (size_t index : batch) {
-    const cv::Mat& crop = crops[index];
-    const int width = ScaledWidth(crop, kWidthSqueeze);
-    const int uprightWidth = ScaledWidth(crop, 1.0);
-    cv::Mat resized, proportional;
-    cv::resize(crop, resized, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
-    cv::resize(crop, proportional, cv::Size(uprightWidth, kHeight), 0, 0, cv::INTER_LINEAR);
+    const cv::Mat& piece = pieces[index];
+    const int width = ScaledWidth(piece, kWidthSqueeze);
+    cv::Mat resized;
+    cv::resize(piece, resized, cv::Size(width, kHeight), 0, 0, cv::INTER_LINEAR);
     scaled.push_back(resized);
-    upright.push_back(proportional);
-    squeezes.push_back(static_cast<double>(width) / uprightWidth);
+    squeezes.push_back(static_cast<double>(width) / ScaledWidth(piece, 1.0));
     batchWidth =
         std::max(batchWidth, (width + kWidthMultiple - 1) / kWidthMultiple * kWidthMultiple);
   }
@@ -150,10 +193,8 @@ void TextRecognizer::ReadBatch(const std::vector<cv::Mat>& crops, const std::vec
   const double pixelsPerStep = static_cast<double>(batchWidth) / steps;
   for (size_t i = 0; i < batch.size(); ++i) {
     LineReading& reading = (*readings)[batch[i]];
-    // Steps and gaps in the pixels of the upright crop.
+    // Steps in the pixels of the piece at its own proportions.
     reading.pixelsPerStep = pixelsPerStep / squeezes[i];
-    reading.height = kHeight;
-    MeasureInkGaps(upright[i], &reading);
     reading.chars = decoder_.Decode(probabilities.values.data() + i * steps * classCount, steps);
   }
 }

@@ -33,22 +33,23 @@ class TextRecognizer {
                                                             const std::string& dictionaryPath,
                                                             std::string* error);
 
-  // The reading of each crop (8-bit RGB), in the crops' order. Crops of similar length
-  // share an inference. While `helperWanted` says so (it is asked before each
-  // inference, from either thread), a second thread reads some of the crops too;
-  // the readings are the same either way. Safe on any thread, concurrently. Neutral
-  // result: an empty reading for each crop whose inference failed. May throw
-  // cv::Exception.
   // The width of the model's input for `crop` (scaled to the model's height, squeezed,
   // rounded up to the model's step).
   int InputWidth(const cv::Mat& crop) const;
 
+  // The reading of each crop (8-bit RGB), in the crops' order. A crop wider than a few
+  // hundred pixels at the model's input is read in pieces cut at gaps in its ink and
+  // joined again (line_pieces.h). Pieces of similar length share an inference. While
+  // `helperWanted` says so (it is asked before each inference, from either thread), a
+  // second thread reads some of the pieces too; the readings are the same either way.
+  // Safe on any thread, concurrently. Neutral result: no characters for a piece whose
+  // inference failed. May throw cv::Exception.
   std::vector<LineReading> Read(const std::vector<cv::Mat>& crops,
                                 const std::function<bool()>& helperWanted) const;
 
  private:
   TextRecognizer(std::unique_ptr<OnnxModel> model, CtcDecoder decoder);
-  void ReadBatch(const std::vector<cv::Mat>& crops, const std::vector<size_t>& batch,
+  void ReadBatch(const std::vector<cv::Mat>& pieces, const std::vector<size_t>& batch,
                  std::vector<LineReading>* readings) const;
 
   std::unique_ptr<OnnxModel> model_;

@@ -122,6 +122,15 @@ TEST_F(EngineTest, ReadsRenderedPicturesWithinTheirErrorBounds) {
        {},
        0.04,
        true},
+      // 150 characters on one line: read in pieces cut at its word gaps and joined, with
+      // its word spaces.
+      {"long_line",
+       "DejaVu Sans 11",
+       "On the first working day of each month the office sends every customer a statement of "
+       "the orders shipped, the payments received and the balance still due.",
+       {},
+       0.02,
+       true},
       {"light_on_dark_bar",
        "WenQuanYi Micro Hei 16",
        "系统通知：Backup completed",
