@@ -79,10 +79,11 @@ std::vector<Sample> Samples() {
               "$ grep -rn \"TODO\" src/ | sort -k2 | head -20 > todo.txt"},
              24),
        {}},
+      // pango-view's width is in points: 795 of them are 1060 pixels at 96 dots an inch.
       {"tall_capture_1080x4000",
        "DejaVu Sans 9",
-       Lines(english, 170),
-       {"--width=1060", "--wrap=word"}},
+       Lines(english, 265),
+       {"--width=795", "--wrap=word"}},
   };
 }
 

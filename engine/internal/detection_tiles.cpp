@@ -7,9 +7,10 @@ namespace sorvanel::engine {
 namespace {
 
 // A tile of at most this many pixels keeps the detector's memory near 100 MB (about
-// 190 MB per million pixels of input, measured with bench/model_timing) and runs at
-// 21-24 G multiply-adds per second against 17 for a picture of 1.2 million pixels.
-constexpr int kTilePixels = 1024 * 640;
+// 190 MB per million pixels of input, measured with bench/model_timing), so that two
+// workers, or a call and its helper, stay within a few hundred; it runs at 21-24 G
+// multiply-adds per second against 17 for a picture of 1.2 million pixels.
+constexpr int kTilePixels = 1024 * 512;
 // Pictures up to this wide are cut in full-width rows only: no line is cut across.
 constexpr int kMaxRowWidth = 1280;
 // The width of the columns of wider pictures.

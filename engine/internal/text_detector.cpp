@@ -33,6 +33,10 @@ constexpr double kMaxUpscale = 2.0;
 // kSmallTextScale times as large, if that is at least kMinRescale times the first scale.
 constexpr int kFirstPassSide = 960;
 constexpr float kSmallTextHeight = 16.f;
+// Where the height was known, the picture is read again only when its boxes came out
+// lower than this (Chinese characters' boxes are as high as the text, Latin ones a
+// third higher: both are at least 14 pixels at kTargetTextHeight).
+constexpr float kForetoldSmallHeight = 12.f;
 constexpr double kSmallTextScale = 2.0;
 constexpr double kMinRescale = 1.4;
 // Neighbouring tiles share this many of the detector's pixels: more than a line's box
@@ -163,7 +167,8 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide, bool t
   std::vector<Quad> boxes = DetectInTiles(picture, scale, overlap, helperWanted, &heights, stats);
   // Small text that the height did not foretell is read again, larger.
   const double larger = std::min(scale * kSmallTextScale, cap);
-  if (!boxes.empty() && Median(heights) < kSmallTextHeight && larger >= scale * kMinRescale) {
+  const float small = textHeight > 0 ? kForetoldSmallHeight : kSmallTextHeight;
+  if (!boxes.empty() && Median(heights) < small && larger >= scale * kMinRescale) {
     heights.clear();
     boxes = DetectInTiles(picture, larger, overlap, helperWanted, &heights, stats);
   }

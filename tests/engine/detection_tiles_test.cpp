@@ -48,7 +48,7 @@ TEST(DetectionTilesTest, TilesCoverThePictureWithTheirOverlap) {
     cv::Mat covered = cv::Mat::zeros(c.size, CV_8UC1);
     for (const cv::Rect& t : tiles) {
       EXPECT_EQ(t & cv::Rect(cv::Point(0, 0), c.size), t);
-      EXPECT_LE(t.area(), std::max(1024 * 640, t.width * (2 * kOverlap + 1)));
+      EXPECT_LE(t.area(), std::max(1024 * 512, t.width * (2 * kOverlap + 1)));
       covered(t).setTo(1);
       for (const cv::Rect& u : tiles) {
         const cv::Rect shared = t & u;

@@ -164,7 +164,7 @@ TEST_F(EngineTest, ReadsATallCaptureAtItsTextsScale) {
       "Numbers such as 3.14159 and 2026-12-13 must survive the reading intact.\n"
       "Please quote the order number on every letter, e-mail or telephone call.";
   const std::string text = top + std::string(250, '\n') + bottom;
-  const Picture picture = Decode(Render("tall_capture", "DejaVu Sans 9", text, {"--width=1060"}));
+  const Picture picture = Decode(Render("tall_capture", "DejaVu Sans 9", text, {"--width=795"}));
   ASSERT_GT(picture.height, 3500);
   const std::string read = Normalized(EngineText(engine_->Recognize(picture, AccurateSettings())));
   EXPECT_LE(CharacterErrorRate(Normalized(top + "\n" + bottom), read), 0.02) << read;
