@@ -32,6 +32,11 @@ constexpr char kDictionary[] = "ppocr_keys_v1.txt";
 // Lines whose characters score under this on average are mostly guesses (noise,
 // pictures, hatching): PP-OCR's drop_score.
 constexpr double kMinLineScore = 0.5;
+// Lines read upright with a mean score of at least this are upright: only the others
+// may be turned, and go to the direction classifier. Nearly every upright line of the
+// engine's tests and benchmarks reads at 0.93 or more (a few at 0.86 to 0.89); a line
+// read upside down scores near 0.5.
+constexpr double kDoubtfulScore = 0.9;
 // The accurate endpoints read pictures up to 2000 pixels on the longest side: a
 // screenshot or a phone's page photo keeps its small text.
 constexpr int kAccurateMaxSide = 2000;
@@ -82,30 +87,11 @@ LineBox Hull(const Quad& q) {
           std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
 }
 
-// The reading of each box, in the boxes' order. A line that the classifier finds upside
-// down is read both ways, and the better reading stays: the classifier errs on short
-// or symmetric lines ("}", "ISO").
-// `classifier` is null when no line is to be classified.
-std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>& boxes,
-                                   const DirectionClassifier* classifier,
+// Reads `crops` into *stats' recognition time and multiply-adds.
+std::vector<LineReading> ReadCrops(const std::vector<cv::Mat>& crops,
                                    const TextRecognizer& recognizer,
                                    const std::function<bool()>& helperWanted,
                                    RecognitionStats* stats) {
-  std::vector<cv::Mat> crops = CropLines(image, boxes);
-  std::vector<size_t> turned;  // indices of the crops read turned, in crops' order
-  if (classifier != nullptr) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::vector<bool> upsideDown = classifier->FindUpsideDown(crops);
-    stats->classifierSeconds += SecondsSince(start);
-    stats->classifierMultiplyAdds += kClassifierMultiplyAddsPerLine * crops.size();
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      if (!upsideDown[i]) continue;
-      cv::Mat turnedCrop;
-      cv::rotate(crops[i], turnedCrop, cv::ROTATE_180);
-      crops.push_back(std::move(turnedCrop));
-      turned.push_back(i);
-    }
-  }
   const auto start = std::chrono::steady_clock::now();
   std::vector<LineReading> readings = recognizer.Read(crops, helperWanted);
   stats->recognitionSeconds += SecondsSince(start);
@@ -113,12 +99,47 @@ std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>
     stats->recognitionMultiplyAdds +=
         kRecognizerMultiplyAddsPerColumn * recognizer.InputWidth(crop);
   }
-  for (size_t k = 0; k < turned.size(); ++k) {
-    LineReading& upright = readings[turned[k]];
-    LineReading& other = readings[boxes.size() + k];
-    if (MeanScore(other) > MeanScore(upright)) upright = std::move(other);
+  return readings;
+}
+
+// The reading of each box, in the boxes' order. Only a line whose reading leaves a
+// doubt (a mean score under kDoubtfulScore: a line read upside down scores low) goes to
+// the classifier; one that it finds upside down is read turned too, and the better
+// reading stays: the classifier errs on short or symmetric lines ("}", "ISO").
+// `classifier` is null when no line is to be classified.
+std::vector<LineReading> ReadBoxes(const cv::Mat& image, const std::vector<Quad>& boxes,
+                                   const DirectionClassifier* classifier,
+                                   const TextRecognizer& recognizer,
+                                   const std::function<bool()>& helperWanted,
+                                   RecognitionStats* stats) {
+  const std::vector<cv::Mat> crops = CropLines(image, boxes);
+  std::vector<LineReading> readings = ReadCrops(crops, recognizer, helperWanted, stats);
+  if (classifier == nullptr) return readings;
+  std::vector<size_t> doubtful;
+  std::vector<cv::Mat> doubtfulCrops;
+  for (size_t i = 0; i < readings.size(); ++i) {
+    if (MeanScore(readings[i]) >= kDoubtfulScore) continue;
+    doubtful.push_back(i);
+    doubtfulCrops.push_back(crops[i]);
   }
-  readings.resize(boxes.size());
+  if (doubtful.empty()) return readings;
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<bool> upsideDown = classifier->FindUpsideDown(doubtfulCrops);
+  stats->classifierSeconds += SecondsSince(start);
+  stats->classifierMultiplyAdds += kClassifierMultiplyAddsPerLine * doubtfulCrops.size();
+  std::vector<size_t> turned;  // the lines read turned
+  std::vector<cv::Mat> turnedCrops;
+  for (size_t k = 0; k < doubtful.size(); ++k) {
+    if (!upsideDown[k]) continue;
+    turned.push_back(doubtful[k]);
+    turnedCrops.emplace_back();
+    cv::rotate(crops[doubtful[k]], turnedCrops.back(), cv::ROTATE_180);
+  }
+  std::vector<LineReading> other = ReadCrops(turnedCrops, recognizer, helperWanted, stats);
+  for (size_t k = 0; k < turned.size(); ++k) {
+    if (MeanScore(other[k]) > MeanScore(readings[turned[k]]))
+      readings[turned[k]] = std::move(other[k]);
+  }
   return readings;
 }
 
