@@ -17,13 +17,16 @@ namespace {
 
 // The detector's backbone halves the picture five times: each side a multiple of 32.
 constexpr int kSideMultiple = 32;
-// The detector reads a picture at the scale that makes its text this many pixels
-// high (TextHeight: capitals, ascenders, Chinese characters), in one pass. Its boxes
-// are then about 18 pixels high: below 16 (text of 12 or 13 pixels), the detector
-// bridges the gaps between words that stand a few spaces apart (UI labels), and one
-// box swallows a stroke of the next line; much larger text costs time for nothing
-// (a page of 45-pixel lines reads the same at a third of its size).
-constexpr double kTargetTextHeight = 14.0;
+// The detector reads a picture in one pass, at the scale that makes its text (its
+// TextHeight: capitals, ascenders, Chinese characters) at least kTargetTextHeight
+// pixels high, and text larger than kLargeTextHeight that high, though never smaller
+// than PP-OCR's first pass would (kFirstPassSide), so that a smaller text beside a
+// large one (a heading's body line) stays readable. Measured on the engine's reading
+// set (bench/reading_bench): at a target of 14 (boxes of 18 pixels) code loses its
+// punctuation (8 % of its characters), at 24 prose reads worse than at 20 (1.0 against
+// 0.2 %); below boxes of 16 pixels the detector bridges the gaps between words a few
+// spaces apart (UI labels) and one box swallows a stroke of the next line.
+constexpr double kTargetTextHeight = 20.0;
 constexpr double kLargeTextHeight = 20.0;
 // Small text is read at most this much enlarged.
 constexpr double kMaxUpscale = 2.0;
@@ -35,7 +38,7 @@ constexpr int kFirstPassSide = 960;
 constexpr float kSmallTextHeight = 16.f;
 // Where the height was known, the picture is read again only when its boxes came out
 // lower than this (Chinese characters' boxes are as high as the text, Latin ones a
-// third higher: both are at least 14 pixels at kTargetTextHeight).
+// third higher: both are at least 20 pixels at kTargetTextHeight).
 constexpr float kForetoldSmallHeight = 12.f;
 constexpr double kSmallTextScale = 2.0;
 constexpr double kMinRescale = 1.4;
@@ -155,7 +158,10 @@ std::vector<Quad> TextDetector::Detect(const cv::Mat& whole, int maxSide, bool t
   if (textHeight > 0 && textHeight < kTargetTextHeight) {
     scale = std::min(kMaxUpscale, kTargetTextHeight / textHeight);
   } else if (textHeight > 0) {
-    scale = std::min(1.0, kLargeTextHeight / textHeight);
+    // Large text is shrunk no further than PP-OCR's first pass would: the height is
+    // that of most of the text, and a smaller text beside a large one (a heading's
+    // body line) must stay readable.
+    scale = std::max(scale, std::min(1.0, kLargeTextHeight / textHeight));
   }
   // Without tiles, the picture is read whole, within the side cap.
   const double cap =

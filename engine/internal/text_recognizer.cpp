@@ -45,6 +45,10 @@ constexpr double kWidthSqueeze = 0.9;
 // (line_pieces.h): the width that PP-OCR's recogniser was trained at, where it reads
 // fastest per pixel.
 constexpr int kMaxPieceWidth = 320;
+// Lines up to this wide are read whole: a cut costs the characters beside it some
+// certainty (a lone stroke such as "一" at a piece's end reads as a dash), and the
+// recogniser reads 480 pixels nearly as fast per pixel as 320.
+constexpr int kMinCutWidth = 480;
 
 // The width of a crop scaled to the model's height, squeezed by `squeeze`.
 int ScaledWidth(const cv::Mat& crop, double squeeze) {
@@ -96,8 +100,11 @@ std::vector<LineReading> TextRecognizer::Read(const std::vector<cv::Mat>& crops,
     cv::resize(crop, upright, cv::Size(ScaledWidth(crop, 1.0), kHeight), 0, 0, cv::INTER_LINEAR);
     MeasureInkGaps(upright, &readings[i]);
     readings[i].height = kHeight;
-    std::vector<int> bounds =
-        PieceCuts(upright.cols, readings[i].gaps, static_cast<int>(kMaxPieceWidth / kWidthSqueeze));
+    std::vector<int> bounds;
+    if (ScaledWidth(crop, kWidthSqueeze) > kMinCutWidth) {
+      bounds = PieceCuts(upright.cols, readings[i].gaps,
+                         static_cast<int>(kMaxPieceWidth / kWidthSqueeze));
+    }
     bounds.insert(bounds.begin(), 0);
     bounds.push_back(upright.cols);
     const double toCrop = static_cast<double>(crop.cols) / upright.cols;
