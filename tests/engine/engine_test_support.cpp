@@ -9,12 +9,6 @@
 #include <sstream>
 #include <utility>
 
-// LeakSanitizer's suppressions for the engine's test programs (read by the sanitizer
-// build at exit; unused elsewhere): ONNX Runtime, a prebuilt library without the
-// sanitizer's instrumentation, keeps one allocation of its own (14 bytes) from its
-// first session to the process's end, whatever the engine releases.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libonnxruntime.so\n"; }
-
 namespace sorvanel::engine_test {
 namespace {
 
