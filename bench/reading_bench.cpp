@@ -1,12 +1,14 @@
-// The reading set (tests/engine/reading_set.h) read by the engine in process and by the
-// tesseract command (chi_sim+eng, --psm 6 and --psm 3, one thread: OMP_THREAD_LIMIT=1),
-// scored in reading order and as multisets of characters (white space left out), per
-// picture, per class and over all characters:
-//   reading_bench [--keep DIR] [--only NAME,...] [--no-tesseract]
+// The reading set (tests/engine/reading_set.h), or a folder of pictures of one's own,
+// read by the engine in process and by the tesseract command (chi_sim+eng, --psm 6 and
+// --psm 3, one thread: OMP_THREAD_LIMIT=1), scored in reading order and as multisets of
+// characters (white space left out), per picture, per class and over all characters:
+//   reading_bench [--keep DIR | --pictures DIR [--reuse]] [--only NAME,...] [--no-tesseract]
 // --keep renders into DIR and leaves there each picture with its truth
 // (<name>.truth.txt) and readings (<name>.ours.txt, <name>.psm6.txt, <name>.psm3.txt);
-// otherwise a temporary folder is used and removed. Exits non-zero when the set does
-// not render or the engine does not load.
+// otherwise a temporary folder is used and removed. --pictures reads DIR/<class>/<name>.png
+// against DIR/<class>/<name>.truth.txt instead (the hold-out set, bench/holdout/) and
+// writes the readings beside them; with --reuse, tesseract's readings already there are
+// taken again. Exits non-zero when the set does not render or the engine does not load.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/model_paths.h"
@@ -40,8 +43,10 @@ constexpr size_t kReaderCount = std::size(kReaders);
 
 struct Options {
   std::optional<fs::path> keep;
+  std::optional<fs::path> pictures;
   std::vector<std::string> only;
   bool tesseract = true;
+  bool reuse = false;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -50,6 +55,10 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--keep" && i + 1 < argc) {
       options.keep = fs::path(argv[++i]);
+    } else if (arg == "--pictures" && i + 1 < argc) {
+      options.pictures = fs::path(argv[++i]);
+    } else if (arg == "--reuse") {
+      options.reuse = true;
     } else if (arg == "--only" && i + 1 < argc) {
       std::string list = argv[++i];
       for (size_t start = 0; start <= list.size();) {
@@ -63,7 +72,27 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       return std::nullopt;
     }
   }
+  if (options.keep && options.pictures) return std::nullopt;
   return options;
+}
+
+// The pictures of DIR/<class>/<name>.png that have a truth beside them, by class and name.
+std::vector<sorvanel::reading_test::SetPicture> FolderPictures(const fs::path& dir) {
+  std::vector<sorvanel::reading_test::SetPicture> pictures;
+  std::error_code ec;
+  for (const fs::directory_entry& kind : fs::directory_iterator(dir, ec)) {
+    if (!kind.is_directory()) continue;
+    for (const fs::directory_entry& file : fs::directory_iterator(kind.path(), ec)) {
+      const fs::path truth = fs::path(file.path()).replace_extension(".truth.txt");
+      if (file.path().extension() != ".png" || !fs::exists(truth)) continue;
+      pictures.push_back({file.path().stem().string(), kind.path().filename().string(), file.path(),
+                          sorvanel::test::ReadBytes(truth)});
+    }
+  }
+  std::sort(pictures.begin(), pictures.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.kind, a.name) < std::tie(b.kind, b.name);
+  });
+  return pictures;
 }
 
 // The standard output of `tesseract picture stdout -l chi_sim+eng --psm N`.
@@ -76,6 +105,12 @@ std::string Tesseract(const fs::path& picture, int psm) {
   char buffer[4096];
   for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
   return out;
+}
+
+// Tesseract's reading with `psm`, taken from `saved` when asked to and it is there.
+std::string TesseractReading(const fs::path& picture, int psm, const fs::path& saved, bool reuse) {
+  if (reuse && fs::exists(saved)) return sorvanel::test::ReadBytes(saved);
+  return Tesseract(picture, psm);
 }
 
 std::string Percent(const Errors& e, bool ordered) {
@@ -104,15 +139,18 @@ void PrintHeader(size_t readers) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
-    std::cerr << "usage: reading_bench [--keep DIR] [--only NAME,...] [--no-tesseract]\n";
+    std::cerr << "usage: reading_bench [--keep DIR | --pictures DIR [--reuse]] [--only NAME,...] "
+                 "[--no-tesseract]\n";
     return 2;
   }
   ::setenv("OMP_THREAD_LIMIT", "1", 1);
-  const fs::path dir = options->keep.value_or(fs::temp_directory_path() /
-                                              ("sorvanel_reading_" + std::to_string(::getpid())));
+  const fs::path dir = options->pictures.value_or(options->keep.value_or(
+      fs::temp_directory_path() / ("sorvanel_reading_" + std::to_string(::getpid()))));
   fs::create_directories(dir);
-  std::string error;
-  const auto pictures = sorvanel::reading_test::RenderReadingSet(dir, &error);
+  std::string error = "no pictures with truths in " + dir.string();
+  const auto pictures = options->pictures ? FolderPictures(dir)
+                                          : sorvanel::reading_test::RenderReadingSet(dir, &error);
+  const bool keep = options->keep || options->pictures;
   auto engine = sorvanel::engine::OcrEngine::Load(sorvanel::engine::kBuildModelsDir, &error);
   if (pictures.empty() || !engine) {
     std::cerr << "reading_bench: " << error << "\n";
@@ -138,9 +176,10 @@ int main(int argc, char** argv) {
       readings[0] = sorvanel::engine_test::EngineText(
           engine->Recognize(*decoded, sorvanel::engine::AccurateSettings()));
     }
+    const fs::path saved = picture.path.parent_path() / picture.name;
     if (options->tesseract) {
-      readings[1] = Tesseract(picture.path, 6);
-      readings[2] = Tesseract(picture.path, 3);
+      readings[1] = TesseractReading(picture.path, 6, saved.string() + ".psm6.txt", options->reuse);
+      readings[2] = TesseractReading(picture.path, 3, saved.string() + ".psm3.txt", options->reuse);
     }
     Errors errors[kReaderCount];
     if (byClass.find(picture.kind) == byClass.end()) {
@@ -150,12 +189,10 @@ int main(int argc, char** argv) {
     for (size_t r = 0; r < readers; ++r) {
       errors[r] = sorvanel::reading_test::Score(picture.truth, readings[r]);
       byClass[picture.kind][r] += errors[r];
-      if (options->keep) {
-        sorvanel::test::WriteBytes(dir / (picture.name + "." + kReaders[r] + ".txt"), readings[r]);
-      }
+      if (keep)
+        sorvanel::test::WriteBytes(saved.string() + "." + kReaders[r] + ".txt", readings[r]);
     }
-    if (options->keep)
-      sorvanel::test::WriteBytes(dir / (picture.name + ".truth.txt"), picture.truth);
+    if (options->keep) sorvanel::test::WriteBytes(saved.string() + ".truth.txt", picture.truth);
     PrintRow(picture.name, picture.kind, errors, readers);
     std::fflush(stdout);
   }
@@ -171,6 +208,6 @@ int main(int argc, char** argv) {
     PrintRow("", kind, sums, readers);
   }
   PrintRow("", "all", all, readers);
-  if (!options->keep) fs::remove_all(dir);
+  if (!keep) fs::remove_all(dir);
   return 0;
 }
