@@ -38,10 +38,17 @@ PlacedReading PlaceReading(const LineReading& reading, const LineBox& box);
 // whose running text is written without spaces, a space between Latin ones.
 std::string JoinText(Separation separation, char32_t leftLast, char32_t rightFirst);
 
+// The pieces without those that the detector found twice: a piece whose box lies mostly
+// inside a box of the same line whose text holds its text ("1" beside "1 root root").
+std::vector<PlacedReading> WithoutRepeats(const std::vector<PlacedReading>& placed);
+
 // The lines in reading order, each the boxes of one row joined, with the mean,
 // variance and minimum of its characters' scores and its hull rounded outwards to
-// whole pixels. Neutral result: no lines for no pieces.
-std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& placed);
+// whole pixels. Pieces found twice are dropped (WithoutRepeats), and where two pieces
+// of a row overlap, the characters that begin the right one and repeat the end of the
+// left one within the overlap are read once ("16:05" and "05 'Budget" give "16:05
+// 'Budget"). Neutral result: no lines for no pieces.
+std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& pieces);
 
 }  // namespace sorvanel::engine
 
