@@ -126,20 +126,36 @@ std::vector<std::pair<float, float>> Gaps(const std::vector<LineBox>& boxes, con
   return gaps;
 }
 
+bool Beside(const Row& a, const Row& b) {
+  return std::min(a.hull.bottom, b.hull.bottom) > std::max(a.hull.top, b.hull.top);
+}
+
 // Counts, over the rows of both sides, those that a row of the other side lines up
 // with, and those beside rows of the other side that none lines up with; rows with
-// nothing beside them (a table's totals under free space) count neither way.
+// nothing beside them (a table's totals under free space) count neither way. A row
+// also lines up with the rows of a cell that wraps beside it: the cells of a table's
+// row stand in the middle of its height (a web page's do), so a one-line cell stands
+// between the lines of a two-line one. So the rows beside `row` and the rows of its own
+// side beside those are taken together, and their middles compared.
 void CountAligned(const std::vector<Row>& a, const std::vector<Row>& b, size_t* aligned,
                   size_t* misaligned) {
   for (const Row& row : a) {
     bool beside = false, lined = false;
+    LineBox others{}, own = row.hull;
+    float lowest = Height(row.hull);
     for (const Row& other : b) {
-      if (std::min(row.hull.bottom, other.hull.bottom) <= std::max(row.hull.top, other.hull.top)) {
-        continue;
-      }
+      if (!Beside(row, other)) continue;
+      others = beside ? Union(others, other.hull) : other.hull;
       beside = true;
+      lowest = std::min(lowest, Height(other.hull));
       lined = lined || std::abs(Middle(row.hull) - Middle(other.hull)) <=
                            kAlignTolerance * std::min(Height(row.hull), Height(other.hull));
+    }
+    if (beside && !lined) {
+      for (const Row& mine : a) {
+        if (Beside(mine, Row{{}, others})) own = Union(own, mine.hull);
+      }
+      lined = std::abs(Middle(own) - Middle(others)) <= kAlignTolerance * lowest;
     }
     *aligned += lined;
     *misaligned += beside && !lined;
