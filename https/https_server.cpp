@@ -1,42 +1,52 @@
-// The server as a whole: the parts of https/internal/ put together. The listener's
-// thread accepts and offers each connection to the pool, whose threads run TLS, read
-// each request through the bounded stream and the httplib adapter, and answer it with
-// the handler's reply.
+// The server as a whole: the parts of https/internal/ put together. The event loop
+// accepts connections, runs TLS handshakes and receives request heads; the pool's
+// threads read each body, run the handler and write its reply, and give kept-alive
+// connections back to the loop.
 #include "https/https_server.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
-#include <thread>
 
+#include "https/internal/connection.h"
+#include "https/internal/connection_loop.h"
 #include "https/internal/connection_pool.h"
 #include "https/internal/listener.h"
 #include "https/internal/tls_context.h"
 
 namespace sorvanel::https {
 
+int ProblemStatus(RequestProblem problem) {
+  switch (problem) {
+    case RequestProblem::kNone:
+      return 200;
+    case RequestProblem::kBodyTooLarge:
+      return 413;
+    case RequestProblem::kMalformed:
+      return 400;
+    case RequestProblem::kRequestLineTooLong:
+      return 414;
+    case RequestProblem::kHeadTooLarge:
+      return 431;
+    case RequestProblem::kHeadTimedOut:
+    case RequestProblem::kBodyTimedOut:
+      return 408;
+    case RequestProblem::kOverloaded:
+      return 503;
+  }
+  return 400;
+}
+
 struct HttpsServer::Impl {
   HttpsServerSettings settings;
   HttpsHandler handler;
   ExchangeLogger logger;
+  internal::ServerState state;
   std::unique_ptr<internal::TlsContext> tls;
   std::unique_ptr<internal::Listener> listener;
-  // Written once at Stop; stays readable, so that every wait on it ends at once.
-  int stopPipe[2] = {-1, -1};
   std::unique_ptr<internal::ConnectionPool> pool;
-  std::thread acceptor;
+  std::unique_ptr<internal::ConnectionLoop> loop;
   std::mutex mutex;
   bool stopped = false;
-
-  ~Impl() {
-    for (int fd : stopPipe) {
-      if (fd >= 0) ::close(fd);
-    }
-  }
 };
 
 HttpsServer::HttpsServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -55,17 +65,18 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const HttpsServerSettings& setti
   if (!impl->tls) return nullptr;
   impl->listener = internal::Listener::Open(settings.host, settings.port, error);
   if (!impl->listener) return nullptr;
-  if (::pipe2(impl->stopPipe, O_CLOEXEC) != 0) {
-    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return nullptr;
-  }
 
   Impl* raw = impl.get();
-  raw->pool = std::make_unique<internal::ConnectionPool>(raw->settings, *raw->tls, raw->handler,
-                                                         raw->logger, raw->stopPipe[0]);
-  raw->acceptor = std::thread([raw] {
-    raw->listener->AcceptUntil(raw->stopPipe[0], [raw](int fd) { raw->pool->Offer(fd); });
-  });
+  raw->pool = std::make_unique<internal::ConnectionPool>(
+      raw->settings, raw->handler, raw->logger, raw->state,
+      [raw](internal::ConnectionPtr connection) { raw->loop->GiveBack(std::move(connection)); });
+  raw->loop = std::make_unique<internal::ConnectionLoop>(
+      *raw->listener, *raw->tls, raw->state, raw->settings.maxConnections,
+      [raw](internal::ConnectionPtr connection) { raw->pool->Take(std::move(connection)); });
+  if (!raw->loop->Start(error)) {
+    raw->pool->Finish();
+    return nullptr;
+  }
   return std::unique_ptr<HttpsServer>(new HttpsServer(std::move(impl)));
 }
 
@@ -78,14 +89,12 @@ void HttpsServer::Stop() {
     if (impl.stopped) return;
     impl.stopped = true;
   }
-  impl.pool->BeginStop();
-  // Wakes the acceptor and every idle wait at once: the pipe stays readable.
-  const char wake = 1;
-  while (::write(impl.stopPipe[1], &wake, 1) < 0 && errno == EINTR) {
-  }
-  if (impl.acceptor.joinable()) impl.acceptor.join();
-  impl.listener->Close();
-  impl.pool->Stop();
+  const auto deadline = internal::Clock::now() + kDrainTimeout;
+  impl.state.drainDeadline = deadline.time_since_epoch().count();
+  impl.state.stopping = true;
+  impl.loop->BeginDrain();
+  impl.loop->Join();
+  impl.pool->Finish();
 }
 
 }  // namespace sorvanel::https

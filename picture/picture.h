@@ -3,7 +3,12 @@
 // A picture's format and size are read from its header before anything is decoded, so
 // that a small file that claims a huge picture (a decompression bomb) is refused
 // without allocating it. Supported: JPEG, PNG, BMP (uncompressed: Leptonica reads no
-// run-length-encoded BMP, whose header still reads), WebP, TIFF and GIF (first frame).
+// run-length-encoded BMP, whose header still reads), WebP, TIFF and GIF.
+//
+// Of a GIF (animated or not) and of a multi-page TIFF only the first frame or page is
+// read: the header states its size, and decoding unpacks it alone; later frames and
+// pages are never unpacked, whatever size or number they state. So the header's size
+// bounds what decoding a picture costs.
 //
 // Leptonica's messages about pictures it cannot read are silenced for the process.
 //

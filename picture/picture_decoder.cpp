@@ -1,4 +1,4 @@
-// server/picture.h over Leptonica (and its codecs: libjpeg, libpng, giflib, libtiff,
+// picture/picture.h over Leptonica (and its codecs: libjpeg, libpng, giflib, libtiff,
 // libwebp).
 #include <leptonica/allheaders.h>
 
@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "picture/picture.h"
 
@@ -55,32 +56,65 @@ std::optional<PictureHeader> ReadBmpHeader(std::string_view bytes) {
   return PictureHeader{PictureFormat::kBmp, static_cast<int>(width), static_cast<int>(height)};
 }
 
-// Leptonica reads a GIF's size by decoding the whole file, so we read it ourselves:
-// the logical screen, grown to the extent of the first image (giflib allocates by
-// the image's own size, which a crafted file can make larger than the screen).
-std::optional<PictureHeader> ReadGifHeader(std::string_view bytes) {
+// A GIF as far as its first image goes: the offset where the first image's data ends,
+// with the logical screen grown to that image's extent (giflib allocates by the image's
+// own size, which a crafted file can make larger than the screen). Leptonica reads a
+// GIF's size by decoding the whole file, so we walk its blocks ourselves.
+struct GifFirstImage {
+  int width = 0;
+  int height = 0;
+  std::size_t end = 0;  // past the first image's last data sub-block; 0 when cut short
+};
+
+std::optional<GifFirstImage> WalkGifToFirstImage(std::string_view bytes) {
   auto u8 = [&](size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
   auto u16 = [&](size_t at) { return u8(at) | (u8(at + 1) << 8); };
+  // Sub-blocks from `at` until the empty one; the offset past it, or past the end.
+  auto skipSubBlocks = [&](size_t at) {
+    while (at < bytes.size() && u8(at) != 0) at += u8(at) + 1;
+    return at + 1;
+  };
   constexpr size_t kScreenDescriptorEnd = 13;  // "GIF89a", width, height, flags, 2 bytes
   if (bytes.size() < kScreenDescriptorEnd) return std::nullopt;
-  int width = static_cast<int>(u16(6)), height = static_cast<int>(u16(8));
+  GifFirstImage image{static_cast<int>(u16(6)), static_cast<int>(u16(8)), 0};
   size_t at = kScreenDescriptorEnd;
   if (u8(10) & 0x80) at += 3u << ((u8(10) & 7) + 1);  // the global colour table
   while (at < bytes.size()) {
     const unsigned kind = u8(at);
-    if (kind == 0x2C) {  // image descriptor: left, top, width, height
+    if (kind == 0x2C) {  // image descriptor: left, top, width, height, flags
       if (at + 9 >= bytes.size()) return std::nullopt;
-      width = std::max(width, static_cast<int>(u16(at + 1) + u16(at + 5)));
-      height = std::max(height, static_cast<int>(u16(at + 3) + u16(at + 7)));
+      image.width = std::max(image.width, static_cast<int>(u16(at + 1) + u16(at + 5)));
+      image.height = std::max(image.height, static_cast<int>(u16(at + 3) + u16(at + 7)));
+      const unsigned flags = u8(at + 9);
+      at += 10;
+      if (flags & 0x80) at += 3u << ((flags & 7) + 1);  // the local colour table
+      const size_t end = skipSubBlocks(at + 1);         // past the LZW code size
+      if (end <= bytes.size()) image.end = end;
       break;
     }
     if (kind != 0x21 || at + 2 >= bytes.size()) return std::nullopt;  // only extensions
-    at += 2;  // introducer and label, then sub-blocks until an empty one
-    while (at < bytes.size() && u8(at) != 0) at += u8(at) + 1;
-    ++at;
+    at = skipSubBlocks(at + 2);                                       // past introducer and label
   }
-  if (width <= 0 || height <= 0) return std::nullopt;
-  return PictureHeader{PictureFormat::kGif, width, height};
+  if (image.width <= 0 || image.height <= 0) return std::nullopt;
+  return image;
+}
+
+std::optional<PictureHeader> ReadGifHeader(std::string_view bytes) {
+  const std::optional<GifFirstImage> image = WalkGifToFirstImage(bytes);
+  if (!image) return std::nullopt;
+  return PictureHeader{PictureFormat::kGif, image->width, image->height};
+}
+
+// The GIF cut after its first image, with its trailer: giflib, as Leptonica calls it,
+// unpacks every frame of a file before Leptonica takes the first, so later frames,
+// whatever their size or number, must not reach it. Empty when the first image is cut
+// short.
+std::string GifFirstFrameOnly(std::string_view bytes) {
+  const std::optional<GifFirstImage> image = WalkGifToFirstImage(bytes);
+  if (!image || image->end == 0) return std::string();
+  std::string cut(bytes.substr(0, image->end));
+  cut += '\x3B';  // the trailer
+  return cut;
 }
 
 PictureFormat FormatOf(l_int32 format) {
@@ -117,6 +151,13 @@ std::optional<PictureHeader> ReadPictureHeader(std::string_view bytes) {
 std::optional<Picture> DecodePicture(std::string_view bytes) {
   const std::optional<PictureHeader> header = ReadPictureHeader(bytes);
   if (!header) return std::nullopt;
+  std::string firstFrame;
+  if (header->format == PictureFormat::kGif) {
+    firstFrame = GifFirstFrameOnly(bytes);
+    if (firstFrame.empty()) return std::nullopt;
+    bytes = firstFrame;
+  }
+  // Of a TIFF, Leptonica reads the first page alone (pixReadMemTiff, page 0).
   PixPtr pix(pixReadMem(Bytes(bytes), bytes.size()));
   if (!pix) return std::nullopt;
   // Any depth and colour model to 32-bit RGBA; then alpha laid over white, since a

@@ -9,19 +9,20 @@ namespace {
 
 // In the order of the enumeration; ErrorRow indexes it.
 constexpr std::array<ServiceErrorRow, 10> kErrors = {{
-    {ServiceError::kBadToken, 200, 1001, "the access token is not valid"},
-    {ServiceError::kExpiredToken, 200, 1002, "the access token has expired"},
-    {ServiceError::kBadRequest, 200, 1003, "the request is not a well-formed form post"},
-    {ServiceError::kUnsupported, 200, 1004, "the local service does not offer this recognition"},
-    {ServiceError::kBodyTooLarge, 413, 1005, "the request body is larger than 16 MB"},
-    {ServiceError::kNoPicture, 200, 1006, "the request holds no picture"},
+    {ServiceError::kBadToken, 200, 1001, "the access token is not valid", 0},
+    {ServiceError::kExpiredToken, 200, 1002, "the access token has expired", 0},
+    {ServiceError::kBadRequest, 200, 1003, "the request is not a well-formed form post", 0},
+    {ServiceError::kUnsupported, 200, 1004, "the local service does not offer this recognition", 0},
+    {ServiceError::kBodyTooLarge, 413, 1005, "the request body is larger than 40 MB", 0},
+    {ServiceError::kNoPicture, 200, 1006, "the request holds no picture", 0},
     {ServiceError::kNotAPicture, 200, 1007,
-     "not a JPEG, PNG, BMP, WebP, TIFF or GIF picture, or a damaged one"},
+     "not a JPEG, PNG, BMP, WebP, TIFF or GIF picture, or a damaged one", 0},
     {ServiceError::kPictureSize, 200, 1008,
      "picture too large or too small: at most 10 MB, sides of 15 to 8192 pixels, at most 40 "
-     "megapixels"},
-    {ServiceError::kServiceBusy, 200, 1009, "the service is busy: try again shortly"},
-    {ServiceError::kInternalError, 200, 1010, "internal error"},
+     "megapixels",
+     0},
+    {ServiceError::kServiceBusy, 503, 1009, "the service is busy: try again shortly", 1},
+    {ServiceError::kInternalError, 200, 1010, "internal error", 0},
 }};
 
 constexpr std::array<TokenRefusalRow, 3> kRefusals = {{

@@ -2,9 +2,10 @@
 // one table, so that the codes stay stable and the README can list them.
 //
 // A recognition request that fails is answered with HTTP status 200 (413 for a body
-// over the limit, see below) and the JSON {"error_code": N, "error_msg": "..."}, the
-// shape of every error reply of the protocol; the client reads the body whatever the
-// status. The codes are our own, from 1001 up, and never change meaning:
+// over the limit and 503 for "busy", see below) and the JSON
+// {"error_code": N, "error_msg": "..."}, the shape of every error reply of the protocol;
+// the client reads the body whatever the status. The codes are our own, from 1001 up,
+// and never change meaning:
 //
 // clang-format off
 //   error_code  kind            error_msg
@@ -12,7 +13,7 @@
 //   1002        kExpiredToken   the access token has expired
 //   1003        kBadRequest     the request is not a well-formed form post
 //   1004        kUnsupported    the local service does not offer this recognition
-//   1005        kBodyTooLarge   the request body is larger than 16 MB
+//   1005        kBodyTooLarge   the request body is larger than 40 MB
 //   1006        kNoPicture      the request holds no picture
 //   1007        kNotAPicture    not a JPEG, PNG, BMP, WebP, TIFF or GIF picture, or a
 //                               damaged one
@@ -24,7 +25,12 @@
 //
 // kBodyTooLarge goes out with HTTP status 413 rather than 200: a client that asked
 // "Expect: 100-continue" then stops sending the body, which it would go on sending
-// after a 2xx.
+// after a 2xx. kServiceBusy goes out with 503 and "Retry-After: 1" (a worker frees up
+// within about a second at the engine's pace), so that a load balancer tries another
+// instance and a client knows to come back, rather than taking it for a success.
+// A request the transport could not read (https_server.h's RequestProblem) is
+// kBadRequest with the transport's status (400, 408, 414, 431), or kServiceBusy when
+// the bodies under way already fill their bound.
 //
 // The token endpoint refuses in OAuth 2's shape instead (RFC 6749, section 5.2):
 // {"error": "...", "error_description": "..."}:
@@ -70,6 +76,7 @@ struct ServiceErrorRow {
   int httpStatus;
   int errorCode;
   const char* message;
+  int retryAfterSeconds;  // 0: no Retry-After
 };
 
 struct TokenRefusalRow {

@@ -7,7 +7,6 @@
 
 #include "encoding/base64.h"
 #include "picture/picture.h"
-#include "service/error_replies.h"
 #include "service/form_body.h"
 #include "service/internal/recognition_reply.h"
 #include "service/request_limits.h"
@@ -43,8 +42,21 @@ https::HttpsReply ErrorReply(ServiceError kind, std::size_t pictureBytes = 0) {
   https::HttpsReply reply;
   reply.status = row.httpStatus;
   reply.body = ErrorReplyJson(kind);
+  if (row.retryAfterSeconds > 0) {
+    reply.headers.emplace_back("Retry-After", std::to_string(row.retryAfterSeconds));
+  }
   reply.result = "error=" + std::to_string(row.errorCode);
   reply.pictureBytes = pictureBytes;
+  return reply;
+}
+
+// A request the transport could not read in full.
+https::HttpsReply ProblemReply(https::RequestProblem problem) {
+  if (problem == https::RequestProblem::kBodyTooLarge)
+    return ErrorReply(ServiceError::kBodyTooLarge);
+  if (problem == https::RequestProblem::kOverloaded) return ErrorReply(ServiceError::kServiceBusy);
+  https::HttpsReply reply = ErrorReply(ServiceError::kBadRequest);
+  reply.status = https::ProblemStatus(problem);
   return reply;
 }
 
@@ -57,8 +69,51 @@ https::HttpsReply RefusalReply(TokenRefusal kind) {
   return reply;
 }
 
+https::HttpsReply TextReply(int status, std::string text) {
+  https::HttpsReply reply;
+  reply.status = status;
+  reply.contentType = "text/plain";
+  reply.result = text;
+  reply.body = std::move(text);
+  return reply;
+}
+
+// What a recognition form carries, or why it carries nothing readable.
+struct FormPicture {
+  std::optional<ServiceError> error;
+  std::size_t size = 0;  // the picture's bytes, counted before decoding
+  ByteSet bytes;         // decoded from Base64
+  bool probability = false;
+};
+
+FormPicture Refused(ServiceError error) {
+  FormPicture out;
+  out.error = error;
+  return out;
+}
+
+// The picture of the form `body`, decoded, checked for its size before the decoding.
+FormPicture PictureOfForm(std::string_view body, const Endpoint& endpoint) {
+  FormPicture out;
+  const std::optional<FormBody> form = FormBody::Parse(body);
+  if (!form) return Refused(ServiceError::kBadRequest);
+  const std::optional<std::string_view> image = form->Find("image");
+  if (!image || image->empty()) return Refused(ServiceError::kNoPicture);
+  out.size = Base64DecodedSize(*image);
+  if (out.size > kMaxPictureBytes) {
+    out.error = ServiceError::kPictureSize;
+    return out;
+  }
+  out.bytes = Base64Decode(*image);
+  out.size = out.bytes.size();
+  if (out.bytes.empty()) return Refused(ServiceError::kNotAPicture);
+  out.probability =
+      endpoint.hasProbability && form->Find("probability") == std::string_view("true");
+  return out;
+}
+
 // What a worker hands back: the lines, or the refusal of a picture that would not
-// decode.
+// decode (or that the service, stopping, no longer reads).
 struct Reading {
   std::optional<ServiceError> error;
   std::vector<engine::RecognizedLine> lines;
@@ -70,19 +125,16 @@ RecognitionService::RecognitionService(const engine::OcrEngine& engine, WorkerPo
                                        const AccessTokens& tokens, const AcceptedKeys& keys)
     : engine_(engine), workers_(workers), tokens_(tokens), keys_(keys) {}
 
-https::HttpsReply RecognitionService::Handle(const https::HttpsRequest& request) const {
+https::HttpsReply RecognitionService::Handle(https::HttpsRequest request) const {
   try {
-    if (request.problem == https::RequestProblem::kBodyTooLarge) {
-      return ErrorReply(ServiceError::kBodyTooLarge);
-    }
-    if (request.problem == https::RequestProblem::kMalformed)
-      return ErrorReply(ServiceError::kBadRequest);
+    if (request.problem != https::RequestProblem::kNone) return ProblemReply(request.problem);
     const std::string_view path = request.path;
-    if (path == kHealthPath && (request.method == "GET" || request.method == "HEAD")) {
-      return https::HttpsReply{200, "text/plain", std::string("ok"), std::string("ok"), 0};
-    }
+    if (path == kHealthPath) return Health(request);
     if (path == kTokenPath) return Token(request);
-    if (path.starts_with(kOcrPrefix)) return Recognition(request, path.substr(kOcrPrefix.size()));
+    if (path.starts_with(kOcrPrefix)) {
+      const std::string endpoint(path.substr(kOcrPrefix.size()));
+      return Recognition(std::move(request), endpoint);
+    }
     https::HttpsReply reply = ErrorReply(ServiceError::kUnsupported);
     reply.status = 404;
     return reply;
@@ -90,6 +142,19 @@ https::HttpsReply RecognitionService::Handle(const https::HttpsRequest& request)
     // Out of memory, most likely: the request fails, the service goes on.
     return ErrorReply(ServiceError::kInternalError);
   }
+}
+
+https::HttpsReply RecognitionService::Health(const https::HttpsRequest& request) const {
+  if (request.method != "GET" && request.method != "HEAD") {
+    https::HttpsReply reply = ErrorReply(ServiceError::kUnsupported);
+    reply.status = 404;
+    return reply;
+  }
+  const std::optional<FormBody> query = FormBody::Parse(request.query);
+  if (query && query->Find("live")) return TextReply(200, "ok");
+  if (!workers_.Taking()) return TextReply(503, "draining");
+  if (!workers_.HasRoom()) return TextReply(503, "busy");
+  return TextReply(200, "ok");
 }
 
 https::HttpsReply RecognitionService::Token(const https::HttpsRequest& request) const {
@@ -120,50 +185,59 @@ https::HttpsReply RecognitionService::Token(const https::HttpsRequest& request) 
   return reply;
 }
 
-https::HttpsReply RecognitionService::Recognition(const https::HttpsRequest& request,
+std::optional<ServiceError> RecognitionService::CheckToken(std::string_view queryText) const {
+  const std::optional<FormBody> query = FormBody::Parse(queryText);
+  const std::optional<std::string_view> token = query ? query->Find("access_token") : std::nullopt;
+  if (!token || token->empty()) return ServiceError::kBadToken;
+  const TokenCheck check = tokens_.Verify(*token, std::chrono::system_clock::now());
+  if (check.verdict == TokenVerdict::kExpired) return ServiceError::kExpiredToken;
+  if (check.verdict != TokenVerdict::kValid || !keys_.Knows(check.apiKey)) {
+    return ServiceError::kBadToken;
+  }
+  return std::nullopt;
+}
+
+https::HttpsReply RecognitionService::Recognition(https::HttpsRequest request,
                                                   std::string_view endpointName) const {
   // The token first, as the remote service does: without one, nothing else is said.
-  const std::optional<FormBody> query = FormBody::Parse(request.query);
-  const std::optional<std::string_view> token = query ? query->Find("access_token") : std::nullopt;
-  if (!token || token->empty()) return ErrorReply(ServiceError::kBadToken);
-  const TokenCheck check = tokens_.Verify(*token, std::chrono::system_clock::now());
-  if (check.verdict == TokenVerdict::kExpired) return ErrorReply(ServiceError::kExpiredToken);
-  if (check.verdict != TokenVerdict::kValid || !keys_.Knows(check.apiKey)) {
-    return ErrorReply(ServiceError::kBadToken);
+  if (const std::optional<ServiceError> refusal = CheckToken(request.query)) {
+    return ErrorReply(*refusal);
   }
-
   const Endpoint* endpoint = FindEndpoint(endpointName);
   if (endpoint == nullptr) return ErrorReply(ServiceError::kUnsupported);
   if (request.method != "POST") return ErrorReply(ServiceError::kBadRequest);
-  const std::optional<FormBody> form = FormBody::Parse(request.body);
-  if (!form) return ErrorReply(ServiceError::kBadRequest);
-  const std::optional<std::string_view> image = form->Find("image");
-  if (!image || image->empty()) return ErrorReply(ServiceError::kNoPicture);
-  if (const std::size_t size = Base64DecodedSize(*image); size > kMaxPictureBytes) {
-    return ErrorReply(ServiceError::kPictureSize, size);
-  }
-  ByteSet decoded = Base64Decode(*image);
-  if (decoded.empty()) return ErrorReply(ServiceError::kNotAPicture);
-  const std::size_t pictureBytes = decoded.size();
-  if (const std::optional<ServiceError> refusal = CheckPicture(decoded.view())) {
+  FormPicture picture = PictureOfForm(request.body, *endpoint);
+  // From here on the request holds only the picture's bytes, not its form.
+  request.body = std::string();
+  if (picture.error) return ErrorReply(*picture.error, picture.size);
+  const std::size_t pictureBytes = picture.size;
+  if (const std::optional<ServiceError> refusal = CheckPicture(picture.bytes.view())) {
     return ErrorReply(*refusal, pictureBytes);
   }
-  const bool probability =
-      endpoint->hasProbability && form->Find("probability") == std::string_view("true");
-  const engine::RecognitionSettings settings =
-      endpoint->accurate ? engine::AccurateSettings() : engine::FastSettings();
+  https::HttpsReply reply =
+      Read(std::move(picture.bytes),
+           endpoint->accurate ? engine::AccurateSettings() : engine::FastSettings(),
+           picture.probability);
+  reply.pictureBytes = pictureBytes;
+  return reply;
+}
 
+https::HttpsReply RecognitionService::Read(ByteSet picture,
+                                           const engine::RecognitionSettings& settings,
+                                           bool probability) const {
   // The worker decodes the picture, so that a waiting request holds only its file's
   // bytes, not the decoded picture.
   auto promise = std::make_shared<std::promise<Reading>>();
   std::future<Reading> reading = promise->get_future();
-  auto bytes = std::make_shared<ByteSet>(std::move(decoded));
+  auto bytes = std::make_shared<ByteSet>(std::move(picture));
   const bool queued = workers_.TrySubmit([this, promise, bytes, settings] {
     Reading result;
     try {
-      const std::optional<Picture> picture = DecodePicture(bytes->view());
-      if (picture) {
-        result.lines = engine_.Recognize(*picture, settings);
+      // A stopping service answers what still waits "busy", for another instance.
+      if (!workers_.Taking()) {
+        result.error = ServiceError::kServiceBusy;
+      } else if (const std::optional<Picture> decoded = DecodePicture(bytes->view())) {
+        result.lines = engine_.Recognize(*decoded, settings);
       } else {
         result.error = ServiceError::kNotAPicture;
       }
@@ -173,13 +247,12 @@ https::HttpsReply RecognitionService::Recognition(const https::HttpsRequest& req
     }
     promise->set_value(std::move(result));
   });
-  if (!queued) return ErrorReply(ServiceError::kServiceBusy, pictureBytes);
+  if (!queued) return ErrorReply(ServiceError::kServiceBusy);
   const Reading result = reading.get();
-  if (result.error) return ErrorReply(*result.error, pictureBytes);
+  if (result.error) return ErrorReply(*result.error);
   https::HttpsReply reply;
   reply.body = RecognitionReplyJson(result.lines, probability, NextLogId());
   reply.result = "ok";
-  reply.pictureBytes = pictureBytes;
   return reply;
 }
 

@@ -2,7 +2,10 @@
 // workers, the tokens and the accepted keys. This is the one place that knows the
 // protocol's paths; HTTPS is https_server's, the engine knows nothing of either.
 //
-//   GET  /healthz                      200 "ok", for load balancers
+//   GET  /healthz                      200 "ok" while a worker can take a request; 503
+//                                      "busy" while the workers' queue is full, 503
+//                                      "draining" once the service stops (readiness)
+//   GET  /healthz?live                 200 "ok" while the service answers (liveness)
 //   POST /oauth/2.0/token              a token for an accepted key pair (the fields in
 //                                      the form body or in the query)
 //   POST /rest/2.0/ocr/v1/general_basic, webimage           engine::FastSettings()
@@ -19,17 +22,25 @@
 // which decodes it and runs the engine. Refusals are the error replies of
 // error_replies.h.
 //
+// Memory: a request holds its body (at most kMaxBodyBytes) while its form is read, then
+// only the picture's bytes (at most kMaxPictureBytes) while it waits for a worker; the
+// worker holds the decoded picture while the engine reads it.
+//
 // Handle is safe on many threads at once; it blocks while the engine reads the picture.
 #ifndef SORVANEL_SERVICE_RECOGNITION_SERVICE_H_
 #define SORVANEL_SERVICE_RECOGNITION_SERVICE_H_
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string_view>
 
+#include "encoding/text.h"
 #include "engine/ocr_engine.h"
 #include "https/https_server.h"
 #include "service/accepted_keys.h"
 #include "service/access_tokens.h"
+#include "service/error_replies.h"
 #include "service/worker_pool.h"
 
 namespace sorvanel::service {
@@ -42,12 +53,17 @@ class RecognitionService {
 
   // The reply to `request`. Neutral result: none fails; an unexpected failure is the
   // error reply kInternalError.
-  https::HttpsReply Handle(const https::HttpsRequest& request) const;
+  https::HttpsReply Handle(https::HttpsRequest request) const;
 
  private:
+  https::HttpsReply Health(const https::HttpsRequest& request) const;
   https::HttpsReply Token(const https::HttpsRequest& request) const;
-  https::HttpsReply Recognition(const https::HttpsRequest& request,
-                                std::string_view endpoint) const;
+  https::HttpsReply Recognition(https::HttpsRequest request, std::string_view endpoint) const;
+  // kBadToken or kExpiredToken unless the query's access_token is valid for a known key.
+  std::optional<ServiceError> CheckToken(std::string_view query) const;
+  // Queues the picture for a worker and waits for its lines.
+  https::HttpsReply Read(ByteSet picture, const engine::RecognitionSettings& settings,
+                         bool probability) const;
 
   const engine::OcrEngine& engine_;
   WorkerPool& workers_;

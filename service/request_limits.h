@@ -15,14 +15,35 @@
 
 namespace sorvanel::service {
 
-// A request body: the largest picture (kMaxPictureBytes) in Base64 is 14 MB, and the
-// client's escaping of "+" as "%2B" adds some more; 16 MB leaves room for that and no
-// more, so that one request cannot hold much more memory than the picture it carries.
-inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
-
 // A picture's bytes after Base64 decoding: the remote service's limit, kept so that the
 // same pictures work against either.
 inline constexpr std::size_t kMaxPictureBytes = 10 * 1024 * 1024;
+
+// Room in a form body for what is not the picture: the field names, "&", and the short
+// fields beside "image" (probability, detect_direction, ...), which our clients keep
+// under a hundred bytes.
+inline constexpr std::size_t kFormOverheadBytes = 4 * 1024;
+
+// The longest form body that carries a picture of `pictureBytes`: its Base64 (four
+// characters for every three bytes, the last group padded) with every character escaped
+// as "%XX" (the standard form escaping at its worst: "+", "/" and "=" are escaped, and a
+// picture of 0xFF bytes is all "/"), plus kFormOverheadBytes.
+constexpr std::size_t FormBytesFor(std::size_t pictureBytes) {
+  return (pictureBytes + 2) / 3 * 4 * 3 + kFormOverheadBytes;
+}
+
+// A request body: whatever the client's escaping, every picture within kMaxPictureBytes
+// fits (41 947 144 bytes, 40 MiB and 4 KiB), so that one request cannot hold much more
+// memory than the largest picture's form. Each body is also counted against
+// kMaxBodyBytesInFlight while its request is under way.
+inline constexpr std::size_t kMaxBodyBytes = FormBytesFor(kMaxPictureBytes);
+static_assert(kMaxBodyBytes == 41'947'144);
+
+// The bytes of request bodies held at once by the requests under way: four of the
+// largest; more arriving at once are answered "busy" (503) before they are read. Real
+// bodies are far smaller (a screenshot's form is a few hundred KB), so this only bites
+// when many huge pictures arrive together.
+inline constexpr std::size_t kMaxBodyBytesInFlight = 4 * kMaxBodyBytes;
 
 // A picture's sides and area, checked on its header before it is decoded. Text is not
 // readable on a side of under 15 pixels; 8192 pixels and 40 megapixels (120 MB decoded

@@ -66,8 +66,10 @@ std::unique_ptr<https::HttpsServer> StartServer(const ServiceOptions& options,
   settings.keyFile = credentials.keyFile;
   settings.connectionThreads = options.connections;
   settings.maxBodyBytes = kMaxBodyBytes;
+  settings.maxBodyBytesInFlight = kMaxBodyBytesInFlight;
   return https::HttpsServer::Start(
-      settings, [&service](const https::HttpsRequest& request) { return service.Handle(request); },
+      settings,
+      [&service](https::HttpsRequest request) { return service.Handle(std::move(request)); },
       WriteLogLine, error);
 }
 
@@ -105,6 +107,9 @@ int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
   }
   std::fprintf(stderr, "%s: stopping (signal %d): finishing the requests under way\n", kProgram,
                received);
+  // Recognitions still waiting for a worker are answered "busy", for a balancer to send
+  // elsewhere; those running finish; requests still arriving get kDrainTimeout.
+  workers.StopTaking();
   server->Stop();
   workers.Shutdown();
   std::fprintf(stderr, "%s: stopped\n", kProgram);

@@ -15,9 +15,7 @@ WorkerPool::~WorkerPool() { Shutdown(); }
 bool WorkerPool::TrySubmit(std::function<void()> job) {
   {
     std::lock_guard lock(mutex_);
-    if (shutDown_) return false;
-    // Every job taken is running or waiting; at most one a worker may run.
-    if (running_ + jobs_.size() + 1 > workerCount_ + queueCapacity_) return false;
+    if (!HasRoomLocked()) return false;
     jobs_.push_back(std::move(job));
   }
   wake_.notify_one();
@@ -29,10 +27,31 @@ void WorkerPool::Shutdown() {
   {
     std::lock_guard lock(mutex_);
     shutDown_ = true;
+    taking_ = false;
     threads.swap(threads_);
   }
   wake_.notify_all();
   for (std::thread& thread : threads) thread.join();
+}
+
+void WorkerPool::StopTaking() {
+  std::lock_guard lock(mutex_);
+  taking_ = false;
+}
+
+bool WorkerPool::Taking() const {
+  std::lock_guard lock(mutex_);
+  return taking_;
+}
+
+bool WorkerPool::HasRoom() const {
+  std::lock_guard lock(mutex_);
+  return HasRoomLocked();
+}
+
+// Every job taken is running or waiting; at most one a worker may run.
+bool WorkerPool::HasRoomLocked() const {
+  return taking_ && running_ + jobs_.size() < workerCount_ + queueCapacity_;
 }
 
 std::size_t WorkerPool::Waiting() const {

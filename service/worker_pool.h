@@ -34,6 +34,14 @@ class WorkerPool {
   // (the job must report failure through its own means).
   [[nodiscard]] bool TrySubmit(std::function<void()> job);
 
+  // Refuses new jobs from now on; the jobs already taken still run, and can ask
+  // Taking() to cut their work short. For a prompt drain. Idempotent.
+  void StopTaking();
+  // Whether the pool takes jobs (StopTaking and Shutdown not yet called).
+  bool Taking() const;
+  // Whether TrySubmit would take a job now.
+  bool HasRoom() const;
+
   // Refuses new jobs, runs every job already taken and joins the workers. Idempotent.
   void Shutdown();
 
@@ -43,6 +51,7 @@ class WorkerPool {
 
  private:
   void Work();
+  bool HasRoomLocked() const;  // REQUIRES: mutex_ held
 
   const std::size_t workerCount_;
   const std::size_t queueCapacity_;
@@ -50,6 +59,7 @@ class WorkerPool {
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   std::size_t running_ = 0;  // jobs taken by a worker; with jobs_, every job in the pool
+  bool taking_ = true;
   bool shutDown_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,79 +1,73 @@
 // INTERNAL to https/
-// The connection pool: a bounded line of accepted connections and the threads that
-// serve them, one connection a thread from its handshake to its close.
+// The connection pool: the threads that serve the requests whose heads the event loop
+// has received, one request a thread at a time: read the body, run the handler, write
+// the reply; then give a kept-alive connection back to the loop, or close it (lingering
+// when a body was left unread).
 //
-// A thread keeps its connection while requests come; an idle connection (silent after
-// its handshake, or kept alive between requests) gives its thread up to one that waits
-// (a new one after kFirstRequestGrace, a kept-alive one at once), so that silent
-// clients cannot shut others out.
+// Requests wait in a line for a thread. Of `connectionThreads`, kThreadsForBodiless
+// (when there are more than that) take only requests without a body, so that health
+// checks and other quick requests are answered while slow uploads hold the rest.
 //
-// Thread safety: Offer may be called from any thread; Stop from one that is not the
-// pool's.
+// Thread safety: Take may be called from any thread (the loop's); BeginStop and Finish
+// from one that is not the pool's.
 #ifndef SORVANEL_HTTPS_INTERNAL_CONNECTION_POOL_H_
 #define SORVANEL_HTTPS_INTERNAL_CONNECTION_POOL_H_
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "https/https_server.h"
-#include "https/internal/socket_io.h"
-#include "https/internal/tls_context.h"
+#include "https/internal/connection.h"
 
 namespace sorvanel::https::internal {
 
 class HttplibAdapter;
 
-// How often an idle connection looks whether others wait for its thread, and how long
-// a new connection may sit silent before it gives its thread up to one that waits.
-inline constexpr std::chrono::milliseconds kIdleSlice{50};
-inline constexpr std::chrono::seconds kFirstRequestGrace{1};
+// Two: a load balancer's probe and one more quick request at a time.
+inline constexpr int kThreadsForBodiless = 2;
 
 class ConnectionPool {
  public:
-  // Starts settings.connectionThreads threads. `stopFd` becomes readable when the
-  // server stops. REQUIRES: the arguments outlive the pool.
-  ConnectionPool(const HttpsServerSettings& settings, const TlsContext& tls,
-                 const HttpsHandler& handler, const ExchangeLogger& logger, int stopFd);
-  // Stop().
+  using GiveBack = std::function<void(ConnectionPtr)>;
+
+  // Starts settings.connectionThreads threads (at least one). REQUIRES: the arguments
+  // outlive the pool.
+  ConnectionPool(const HttpsServerSettings& settings, const HttpsHandler& handler,
+                 const ExchangeLogger& logger, ServerState& state, GiveBack giveBack);
+  // Finish().
   ~ConnectionPool();
   ConnectionPool(const ConnectionPool&) = delete;
   ConnectionPool& operator=(const ConnectionPool&) = delete;
 
-  // Takes the accepted socket `fd` into the line, or closes it at once when
-  // settings.pendingConnections already wait.
-  void Offer(int fd);
+  // A connection whose head is complete (or whose head the loop refused: its problem is
+  // set), to be served.
+  void Take(ConnectionPtr connection);
 
-  // Closes the connections that wait and those idle between requests; a request under
-  // way is read, handled and answered (with "Connection: close"). BeginStop only says
-  // so; Stop also returns when every thread has ended. Both idempotent.
-  void BeginStop();
-  void Stop();
+  // Serves every connection taken, then ends the threads. Idempotent.
+  void Finish();
 
  private:
-  void ServeLoop();
-  void Serve(int fd, HttplibAdapter& adapter);
-  void ServeRequests(int fd, SSL* ssl, HttplibAdapter& adapter, bool& linger);
-  bool Handshake(int fd, SSL* ssl);
-  bool WaitForRequest(int fd, SSL* ssl, Clock::time_point deadline,
-                      Clock::time_point yieldAfter) const;
+  void Work();
+  std::deque<ConnectionPtr>::iterator NextStartable();
+  void Serve(ConnectionPtr connection, HttplibAdapter& adapter);
 
   const HttpsServerSettings& settings_;
-  const TlsContext& tls_;
   const HttpsHandler& handler_;
   const ExchangeLogger& logger_;
-  const int stopFd_;
+  ServerState& state_;
+  const GiveBack giveBack_;
+  const int threadsForBodies_;  // at most this many threads read bodies at once
 
   std::mutex mutex_;
-  std::condition_variable connectionWaiting_;
-  std::deque<int> pending_;
-  std::atomic<std::size_t> pendingCount_{0};
-  std::atomic<bool> stopping_{false};
+  std::condition_variable changed_;
+  std::deque<ConnectionPtr> waiting_;
+  int readingBodies_ = 0;
+  bool finishing_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -25,18 +25,18 @@ class StreamForHttplib final : public httplib::Stream {
   ssize_t read(char* ptr, size_t size) override { return stream_.Read(ptr, size); }
   ssize_t write(const char* ptr, size_t size) override { return stream_.Write(ptr, size); }
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    const SocketAddress address = PeerAddress(stream_.fd());
+    const SocketAddress address = PeerAddress(stream_.connection().fd);
     if (address.ip.empty()) return;
     ip = address.ip;
     port = address.port;
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
-    const SocketAddress address = LocalAddress(stream_.fd());
+    const SocketAddress address = LocalAddress(stream_.connection().fd);
     if (address.ip.empty()) return;
     ip = address.ip;
     port = address.port;
   }
-  socket_t socket() const override { return stream_.fd(); }
+  socket_t socket() const override { return stream_.connection().fd; }
 
  private:
   TlsStream& stream_;
@@ -72,16 +72,23 @@ struct HttplibAdapter::Impl {
     std::size_t pictureBytes = 0;
   };
 
-  std::size_t maxBodyBytes;
+  const std::size_t maxBodyBytes;
+  const std::size_t maxBodyBytesInFlight;  // 0: no bound
   const HttpsHandler& handler;
   const ExchangeLogger& logger;
-  const std::atomic<bool>& stopping;
+  ServerState& state;
   Router router;
   Exchange exchange;
+  TlsStream* stream = nullptr;    // the exchange's
+  std::size_t bodyBytesHeld = 0;  // the exchange's share of state.bodyBytes
 
-  Impl(std::size_t maxBody, const HttpsHandler& handle, const ExchangeLogger& log,
-       const std::atomic<bool>& stop)
-      : maxBodyBytes(maxBody), handler(handle), logger(log), stopping(stop) {
+  Impl(const HttpsServerSettings& settings, const HttpsHandler& handle, const ExchangeLogger& log,
+       ServerState& serverState)
+      : maxBodyBytes(settings.maxBodyBytes),
+        maxBodyBytesInFlight(settings.maxBodyBytesInFlight),
+        handler(handle),
+        logger(log),
+        state(serverState) {
     router.set_payload_max_length(maxBodyBytes);
     router.set_keep_alive_max_count(kKeepAliveMaxRequests);
     router.set_keep_alive_timeout(kKeepAliveTimeout.count());
@@ -95,32 +102,68 @@ struct HttplibAdapter::Impl {
            request.get_header_value<std::uint64_t>("Content-Length") > maxBodyBytes;
   }
 
+  // httplib leaves the address empty when it cannot read the request line.
+  std::string ClientAddress(const httplib::Request& request) const {
+    return request.remote_addr.empty() ? stream->connection().peer : request.remote_addr;
+  }
+
+  // Whether a body of the length the request states would fit beside those under way.
+  bool BodyFitsInFlight(const httplib::Request& request) const {
+    if (maxBodyBytesInFlight == 0 || !request.has_header("Content-Length")) return true;
+    return request.get_header_value<std::uint64_t>("Content-Length") + state.bodyBytes <=
+           maxBodyBytesInFlight;
+  }
+
   HttpsRequest RequestFrom(const httplib::Request& request, RequestProblem problem) const {
     HttpsRequest out;
     out.method = request.method;
     out.path = request.path;
     out.query = QueryOf(request);
-    out.clientAddress = request.remote_addr;
+    out.clientAddress = ClientAddress(request);
     out.problem = problem;
     return out;
   }
 
-  void Respond(const HttpsRequest& request, httplib::Response& response) {
+  // Whether `more` bytes of body may be held now; when so, they are counted.
+  bool HoldBody(std::size_t more) {
+    const std::size_t before = state.bodyBytes.fetch_add(more);
+    if (maxBodyBytesInFlight != 0 && before + more > maxBodyBytesInFlight) {
+      state.bodyBytes -= more;
+      return false;
+    }
+    bodyBytesHeld += more;
+    return true;
+  }
+
+  void ReleaseBody() {
+    state.bodyBytes -= bodyBytesHeld;
+    bodyBytesHeld = 0;
+  }
+
+  // The problem of a read that failed part-way.
+  RequestProblem FailedRead(bool tooLarge, bool overloaded, int status) const {
+    if (overloaded) return RequestProblem::kOverloaded;
+    if (tooLarge || status == 413) return RequestProblem::kBodyTooLarge;
+    if (stream->timedOut()) return RequestProblem::kBodyTimedOut;
+    return RequestProblem::kMalformed;
+  }
+
+  void Respond(HttpsRequest request, httplib::Response& response) {
     HttpsReply reply;
     try {
-      reply = handler(request);
+      reply = handler(std::move(request));
     } catch (...) {
-      reply.status = 500;
-      reply.body = "{}";
-      reply.result = "exception";
+      reply = HttpsReply{500, "application/json; charset=utf-8", "{}", {}, "exception", 0};
       exchange.closeAfter = true;
     }
+    ReleaseBody();
     response.status = reply.status;
     response.set_content(reply.body, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     exchange.ours = true;
     exchange.result = reply.result;
     exchange.pictureBytes = reply.pictureBytes;
-    if (exchange.closeAfter || stopping) response.set_header("Connection", "close");
+    if (exchange.closeAfter || state.stopping) response.set_header("Connection", "close");
   }
 
   void AddRefusalsBeforeTheBody();
@@ -161,27 +204,26 @@ void HttplibAdapter::Impl::AddBodyReader() {
   router.Post(".*", [this](const httplib::Request& request, httplib::Response& response,
                            const httplib::ContentReader& read) {
     HttpsRequest incoming = RequestFrom(request, RequestProblem::kNone);
-    bool tooLarge = false;
+    bool tooLarge = false, overloaded = false;
     if (request.has_header("Content-Length")) {
       incoming.body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
           request.get_header_value<std::uint64_t>("Content-Length"), maxBodyBytes)));
     }
     const bool complete = read([&](const char* data, std::size_t size) {
-      if (incoming.body.size() + size > maxBodyBytes) {
-        tooLarge = true;
-        return false;
-      }
+      tooLarge = incoming.body.size() + size > maxBodyBytes;
+      overloaded = !tooLarge && !HoldBody(size);
+      if (tooLarge || overloaded) return false;
       incoming.body.append(data, size);
       return true;
     });
     if (!complete) {
-      incoming.problem = tooLarge || response.status == 413 ? RequestProblem::kBodyTooLarge
-                                                            : RequestProblem::kMalformed;
+      incoming.problem = FailedRead(tooLarge, overloaded, response.status);
       incoming.body.clear();
       incoming.body.shrink_to_fit();
+      ReleaseBody();
       exchange.closeAfter = true;
     }
-    Respond(incoming, response);
+    Respond(std::move(incoming), response);
   });
 }
 
@@ -194,17 +236,17 @@ void HttplibAdapter::Impl::AddErrorAndLog() {
         if (exchange.ours) return Handled::Unhandled;
         exchange.closeAfter = true;
         const int status = response.status;
-        Respond(RequestFrom(request, status == 413 ? RequestProblem::kBodyTooLarge
-                                                   : RequestProblem::kMalformed),
-                response);
-        response.status = status;
+        const RequestProblem problem = FailedRead(false, false, status);
+        Respond(RequestFrom(request, problem), response);
+        // httplib's own status for what it refused; the handler's for a time-out.
+        if (problem != RequestProblem::kBodyTimedOut) response.status = status;
         return Handled::Handled;
       }));
 
   router.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
     if (!logger) return;
     ExchangeRecord record;
-    record.clientAddress = request.remote_addr;
+    record.clientAddress = ClientAddress(request);
     record.method = request.method;
     record.path = request.path;
     record.status = response.status;
@@ -217,15 +259,15 @@ void HttplibAdapter::Impl::AddErrorAndLog() {
   });
 }
 
-HttplibAdapter::HttplibAdapter(std::size_t maxBodyBytes, const HttpsHandler& handler,
-                               const ExchangeLogger& logger, const std::atomic<bool>& stopping)
-    : impl_(std::make_unique<Impl>(maxBodyBytes, handler, logger, stopping)) {}
+HttplibAdapter::HttplibAdapter(const HttpsServerSettings& settings, const HttpsHandler& handler,
+                               const ExchangeLogger& logger, ServerState& state)
+    : impl_(std::make_unique<Impl>(settings, handler, logger, state)) {}
 
 HttplibAdapter::~HttplibAdapter() = default;
 
 ExchangeOutcome HttplibAdapter::ServeOne(TlsStream& stream, bool last) {
   impl_->exchange = Impl::Exchange{};
-  stream.BeginRequest();
+  impl_->stream = &stream;
   StreamForHttplib wrapped(stream);
   bool clientClosed = false;
   bool ok = false;
@@ -234,8 +276,9 @@ ExchangeOutcome HttplibAdapter::ServeOne(TlsStream& stream, bool last) {
   } catch (...) {
     ok = false;  // httplib itself failed (out of memory): drop the connection
   }
+  impl_->ReleaseBody();
   const bool closeAfter = impl_->exchange.closeAfter;
-  const bool keepOpen = ok && !last && !clientClosed && !closeAfter && !impl_->stopping;
+  const bool keepOpen = ok && !last && !clientClosed && !closeAfter && !impl_->state.stopping;
   return ExchangeOutcome{keepOpen, closeAfter};
 }
 

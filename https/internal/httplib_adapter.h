@@ -6,22 +6,27 @@
 // Why not httplib's own SSLServer::listen: in the 0.11.4 that Debian ships, a request
 // line or header line grows in memory until its end arrives (a line without an end is
 // read for ever), a request is bounded in time only per read (a client that sends a
-// byte every few seconds keeps its thread), a form-encoded body over 8 KB is refused
-// outright unless a content reader takes it, and accepted connections wait in a queue
-// without a bound. So the server accepts, runs TLS and keeps the time and size limits
-// itself (tls_stream.h), and hands httplib each request through
-// Server::process_request, whose routing only dispatches to the one handler.
+// byte every few seconds keeps its thread), every connection holds a thread while it
+// waits for a request, a form-encoded body over 8 KB is refused outright unless a
+// content reader takes it, and accepted connections wait in a queue without a bound. So
+// the server accepts, runs TLS, receives heads in its event loop and keeps the time and
+// size limits itself (connection_loop.h, tls_stream.h), and hands httplib each request
+// whose head has arrived through Server::process_request, whose routing only
+// dispatches to the one handler.
+//
+// Bodies count against the server's maxBodyBytesInFlight while they are read and until
+// the handler returns.
 //
 // Thread safety: one adapter per connection thread; what one exchange tells the logger
 // lives in the adapter, not in the thread.
 #ifndef SORVANEL_HTTPS_INTERNAL_HTTPLIB_ADAPTER_H_
 #define SORVANEL_HTTPS_INTERNAL_HTTPLIB_ADAPTER_H_
 
-#include <atomic>
 #include <cstddef>
 #include <memory>
 
 #include "https/https_server.h"
+#include "https/internal/connection.h"
 #include "https/internal/tls_stream.h"
 
 namespace sorvanel::https::internal {
@@ -33,18 +38,18 @@ struct ExchangeOutcome {
 
 class HttplibAdapter {
  public:
-  // Once `stopping` is set, every reply says "Connection: close".
-  // REQUIRES: `handler`, `logger` and `stopping` outlive the adapter.
-  HttplibAdapter(std::size_t maxBodyBytes, const HttpsHandler& handler,
-                 const ExchangeLogger& logger, const std::atomic<bool>& stopping);
+  // Once the state says it is stopping, every reply says "Connection: close".
+  // REQUIRES: the arguments outlive the adapter.
+  HttplibAdapter(const HttpsServerSettings& settings, const HttpsHandler& handler,
+                 const ExchangeLogger& logger, ServerState& state);
   ~HttplibAdapter();
   HttplibAdapter(const HttplibAdapter&) = delete;
   HttplibAdapter& operator=(const HttplibAdapter&) = delete;
 
-  // Reads one request from `stream`, answers it through the handler and logs it. With
-  // `last`, the reply says "Connection: close". Neutral result: an outcome that closes
-  // the connection (a request that cannot be read, a client gone, httplib out of
-  // memory).
+  // Reads one request from `stream`, whose head has arrived, answers it through the
+  // handler and logs it. With `last`, the reply says "Connection: close". Neutral result: an
+  // outcome that closes the connection (a request that cannot be read, a client gone, httplib out
+  // of memory).
   ExchangeOutcome ServeOne(TlsStream& stream, bool last);
 
  private:

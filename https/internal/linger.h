@@ -8,14 +8,14 @@
 #ifndef SORVANEL_HTTPS_INTERNAL_LINGER_H_
 #define SORVANEL_HTTPS_INTERNAL_LINGER_H_
 
-#include <chrono>
 #include <cstddef>
+
+#include "https/connection_limits.h"
 
 namespace sorvanel::https::internal {
 
-// At most this long and this many bytes: enough for a client to notice the reply and
-// stop sending; a client that goes on past them gets its reset.
-inline constexpr std::chrono::seconds kLingerTime{2};
+// At most kLingerTime (connection_limits.h) and this many bytes: enough for a client to
+// notice the reply and stop sending; a client that goes on past them gets its reset.
 inline constexpr std::size_t kLingerBytes = 64 * 1024 * 1024;
 
 // Shuts the sending side of `fd`, then reads and drops what arrives until the client

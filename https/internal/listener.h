@@ -1,12 +1,12 @@
 // INTERNAL to https/
 // Listening and accepting: the server's listening socket, bound to the address of the
-// settings, and the loop that accepts connections from it.
+// settings, from which the event loop accepts connections.
 //
-// Thread safety: AcceptUntil runs on one thread; port() may be read from any.
+// Thread safety: Accept and Close run on one thread (the event loop's); port() may be
+// read from any.
 #ifndef SORVANEL_HTTPS_INTERNAL_LISTENER_H_
 #define SORVANEL_HTTPS_INTERNAL_LISTENER_H_
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,9 +26,13 @@ class Listener {
   // The port listened on (the one the system picked for port 0).
   int port() const { return port_; }
 
-  // Accepts connections until `stopFd` becomes readable, handing each accepted socket
-  // (non-blocking, closed on exec) to `take`, which then owns it.
-  void AcceptUntil(int stopFd, const std::function<void(int fd)>& take);
+  // The listening socket (non-blocking), for the loop to wait on; -1 once closed.
+  int fd() const { return fd_; }
+
+  // One connection that waits to be accepted: its socket (non-blocking, closed on exec),
+  // which the caller then owns. Neutral result: -1 when none waits or accepting failed
+  // (out of descriptors: the caller tries again later).
+  int Accept();
 
   // Stops listening: later connections are refused by the system. Idempotent.
   void Close();

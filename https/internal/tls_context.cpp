@@ -1,7 +1,6 @@
 #include "https/internal/tls_context.h"
 
 #include <openssl/err.h>
-#include <poll.h>
 
 namespace sorvanel::https::internal {
 
@@ -51,21 +50,17 @@ SslPtr TlsContext::NewSession(int fd) const {
   return ssl;
 }
 
-bool AcceptTls(SSL* ssl, const std::function<bool(short events)>& wait) {
-  bool secured = false;
-  for (;;) {
-    const int result = SSL_accept(ssl);
-    if (result == 1) {
-      secured = true;
-      break;
-    }
+HandshakeStep ContinueHandshake(SSL* ssl) {
+  const int result = SSL_accept(ssl);
+  HandshakeStep step = HandshakeStep::kDone;
+  if (result != 1) {
     const int failure = SSL_get_error(ssl, result);
-    if (failure == SSL_ERROR_WANT_READ && wait(POLLIN)) continue;
-    if (failure == SSL_ERROR_WANT_WRITE && wait(POLLOUT)) continue;
-    break;
+    step = failure == SSL_ERROR_WANT_READ    ? HandshakeStep::kWantRead
+           : failure == SSL_ERROR_WANT_WRITE ? HandshakeStep::kWantWrite
+                                             : HandshakeStep::kFailed;
   }
   ERR_clear_error();
-  return secured;
+  return step;
 }
 
 }  // namespace sorvanel::https::internal

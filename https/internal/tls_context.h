@@ -9,7 +9,6 @@
 
 #include <openssl/ssl.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,11 +37,12 @@ class TlsContext {
   std::unique_ptr<SSL_CTX, ContextDeleter> context_;
 };
 
-// Runs the server side of the handshake on `ssl` over a non-blocking socket. Whenever
-// the socket must become ready first, `wait` is called with the events (POLLIN or
-// POLLOUT) and returns whether it did; false gives up. Returns whether the handshake
-// completed; OpenSSL's error queue is left empty either way.
-bool AcceptTls(SSL* ssl, const std::function<bool(short events)>& wait);
+enum class HandshakeStep { kDone, kWantRead, kWantWrite, kFailed };
+
+// Takes the server side of the handshake on `ssl`, over a non-blocking socket, as far
+// as the bytes at hand allow: kWantRead or kWantWrite when the socket must become ready
+// first, then call again. OpenSSL's error queue is left empty.
+HandshakeStep ContinueHandshake(SSL* ssl);
 
 // OpenSSL's reason for the latest failure on this thread, and the queue emptied.
 std::string OpenSslReason();

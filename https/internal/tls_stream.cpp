@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace sorvanel::https::internal {
 namespace {
@@ -13,37 +14,43 @@ constexpr std::size_t kMaxChunk = 1 << 20;
 
 }  // namespace
 
-void TlsStream::BeginRequest() {
-  inHead_ = true;
-  headBytes_ = 0;
-  headEndMatched_ = 0;
-  arrivalDeadline_ = Clock::now() + kRequestArrivalTimeout;
+TlsStream::TlsStream(Connection& connection)
+    : connection_(connection), arrivalDeadline_(Clock::now() + kBodyArrivalTimeout) {}
+
+Clock::time_point TlsStream::ReadDeadline() const {
+  return std::min(
+      {Clock::now() + kStallTimeout, arrivalDeadline_, connection_.state.DrainDeadline()});
 }
 
 bool TlsStream::IsReadable() const {
-  return SSL_has_pending(ssl_) == 1 || WaitFor(fd_, POLLIN, Clock::now() + kStallTimeout);
+  return connection_.Unread() > 0 || SSL_has_pending(connection_.ssl.get()) == 1 ||
+         WaitFor(connection_.fd, POLLIN, ReadDeadline());
 }
 
-bool TlsStream::IsWritable() const { return WaitFor(fd_, POLLOUT, Clock::now() + kStallTimeout); }
+bool TlsStream::IsWritable() const {
+  return WaitFor(connection_.fd, POLLOUT, Clock::now() + kStallTimeout);
+}
 
 ssize_t TlsStream::Read(char* data, std::size_t size) {
   if (size == 0) return 0;
-  if (inHead_) {
-    if (headBytes_ >= kMaxRequestHeadBytes) return -1;
-    size = std::min(size, kMaxRequestHeadBytes - headBytes_);
+  if (const std::size_t held = connection_.Unread(); held > 0) {
+    const std::size_t n = std::min(size, held);
+    std::memcpy(data, connection_.buffer.data() + connection_.consumed, n);
+    connection_.consumed += n;
+    return static_cast<ssize_t>(n);
   }
+  SSL* ssl = connection_.ssl.get();
   const int want = static_cast<int>(std::min(size, kMaxChunk));
   for (;;) {
-    const int n = SSL_read(ssl_, data, want);
-    if (n > 0) {
-      if (inHead_) NoteHead(data, static_cast<std::size_t>(n));
-      return n;
-    }
-    const int failure = SSL_get_error(ssl_, n);
+    const int n = SSL_read(ssl, data, want);
+    if (n > 0) return n;
+    const int failure = SSL_get_error(ssl, n);
     if (failure == SSL_ERROR_ZERO_RETURN) return 0;
-    const auto deadline = std::min(Clock::now() + kStallTimeout, arrivalDeadline_);
-    if (failure == SSL_ERROR_WANT_READ && WaitFor(fd_, POLLIN, deadline)) continue;
-    if (failure == SSL_ERROR_WANT_WRITE && WaitFor(fd_, POLLOUT, deadline)) continue;
+    const auto deadline = ReadDeadline();
+    if (failure == SSL_ERROR_WANT_READ && WaitFor(connection_.fd, POLLIN, deadline)) continue;
+    if (failure == SSL_ERROR_WANT_WRITE && WaitFor(connection_.fd, POLLOUT, deadline)) continue;
+    timedOut_ = (failure == SSL_ERROR_WANT_READ || failure == SSL_ERROR_WANT_WRITE) &&
+                Clock::now() >= deadline;
     ERR_clear_error();
     return -1;
   }
@@ -51,29 +58,18 @@ ssize_t TlsStream::Read(char* data, std::size_t size) {
 
 ssize_t TlsStream::Write(const char* data, std::size_t size) {
   if (size == 0) return 0;
+  SSL* ssl = connection_.ssl.get();
   const int chunk = static_cast<int>(std::min(size, kMaxChunk));
   for (;;) {
-    const int n = SSL_write(ssl_, data, chunk);
+    const int n = SSL_write(ssl, data, chunk);
     if (n > 0) return n;
-    const int failure = SSL_get_error(ssl_, n);
+    const int failure = SSL_get_error(ssl, n);
     const auto deadline = Clock::now() + kStallTimeout;
-    if (failure == SSL_ERROR_WANT_WRITE && WaitFor(fd_, POLLOUT, deadline)) continue;
-    if (failure == SSL_ERROR_WANT_READ && WaitFor(fd_, POLLIN, deadline)) continue;
+    if (failure == SSL_ERROR_WANT_WRITE && WaitFor(connection_.fd, POLLOUT, deadline)) continue;
+    if (failure == SSL_ERROR_WANT_READ && WaitFor(connection_.fd, POLLIN, deadline)) continue;
     ERR_clear_error();
     return -1;
   }
-}
-
-void TlsStream::NoteHead(const char* data, std::size_t size) {
-  static constexpr char kHeadEnd[] = "\r\n\r\n";
-  for (std::size_t i = 0; i < size && inHead_; ++i) {
-    if (data[i] == kHeadEnd[headEndMatched_]) {
-      if (++headEndMatched_ == 4) inHead_ = false;
-    } else {
-      headEndMatched_ = data[i] == '\r' ? 1 : 0;
-    }
-  }
-  headBytes_ += size;
 }
 
 }  // namespace sorvanel::https::internal

@@ -36,6 +36,16 @@ const char* ProblemName(RequestProblem problem) {
       return "too-large";
     case RequestProblem::kMalformed:
       return "malformed";
+    case RequestProblem::kRequestLineTooLong:
+      return "line-too-long";
+    case RequestProblem::kHeadTooLarge:
+      return "head-too-large";
+    case RequestProblem::kHeadTimedOut:
+      return "head-timed-out";
+    case RequestProblem::kBodyTimedOut:
+      return "body-timed-out";
+    case RequestProblem::kOverloaded:
+      return "overloaded";
   }
   return "?";
 }
@@ -65,16 +75,17 @@ class HttpsServerTest : public ::testing::Test {
     if (server_) server_->Stop();
   }
 
-  void StartServer(int threads = 4) {
+  void StartServer(int threads = 4, std::size_t bodyBytesInFlight = 0) {
     HttpsServerSettings settings;
     settings.port = 0;
     settings.certFile = TestCertificates::Shared().certFile();
     settings.keyFile = TestCertificates::Shared().keyFile();
     settings.connectionThreads = threads;
     settings.maxBodyBytes = kTestBodyLimit;
+    settings.maxBodyBytesInFlight = bodyBytesInFlight;
     std::string error;
     server_ = HttpsServer::Start(
-        settings, [this](const HttpsRequest& request) { return Handle(request); },
+        settings, [this](HttpsRequest request) { return Handle(request); },
         [this](const ExchangeRecord& record) {
           std::lock_guard lock(mutex_);
           logged_.push_back(record);
@@ -94,7 +105,7 @@ class HttpsServerTest : public ::testing::Test {
       changed_.wait(lock, [this] { return slowReleased_; });
     }
     HttpsReply reply;
-    reply.status = request.problem == RequestProblem::kBodyTooLarge ? 413 : 200;
+    reply.status = ProblemStatus(request.problem);
     reply.contentType = "text/plain";
     reply.body = request.method + " " + request.path + " ?" + request.query + " " +
                  ProblemName(request.problem) + " " + std::to_string(request.body.size());
@@ -204,32 +215,163 @@ TEST_F(HttpsServerTest, KeptAliveConnectionCarriesSeveralRequests) {
   }
 }
 
-// A head of exactly the limit is read; one byte more is refused as malformed, and the
-// connection ends.
-TEST_F(HttpsServerTest, HeadLimitAtAndPastItsBound) {
+// Each limit of a head at its bound and one byte past it.
+TEST_F(HttpsServerTest, HeadLimitsAtAndPastTheirBounds) {
   StartServer();
-  const std::string start = "GET /head HTTP/1.1\r\nHost: a\r\n";
-  for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
-    std::string head = start;
-    // Header lines of 1000 bytes, then one that fills the head to the limit (+ extra).
-    while (head.size() + 1000 + 4 < kMaxRequestHeadBytes)
-      head += "X-Pad: " + std::string(991, 'p') + "\r\n";
-    const std::size_t fill = kMaxRequestHeadBytes + extra - head.size() - 12;
-    head += "X-Fill: " + std::string(fill, 'f') + "\r\n\r\n";
-    ASSERT_EQ(head.size(), kMaxRequestHeadBytes + extra);
+  // A request line of `bytes`, its CR LF included.
+  const auto requestLine = [](std::size_t bytes) {
+    const std::string start = "GET /line?", end = " HTTP/1.1\r\n";
+    return start + std::string(bytes - start.size() - end.size(), 'q') + end;
+  };
+  // A head of `bytes`: header lines of 1000 bytes, then one that fills it up.
+  const auto head = [](std::size_t bytes) {
+    std::string text = "GET /head HTTP/1.1\r\nHost: a\r\n";
+    while (text.size() + 1000 + 12 < bytes) text += "X-Pad: " + std::string(991, 'p') + "\r\n";
+    return text + "X-Fill: " + std::string(bytes - text.size() - 12, 'f') + "\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;
+    std::string reply;
+  };
+  const Case cases[] = {
+      {"request line at its bound", requestLine(kMaxRequestLineBytes) + "Host: a\r\n\r\n", 200,
+       "GET /line ?"},
+      {"request line past it", requestLine(kMaxRequestLineBytes + 1) + "Host: a\r\n\r\n", 414,
+       "GET /line ? line-too-long 0"},
+      {"request line without an end", "GET /" + std::string(200 * 1024, 'a'), 414, "line-too-long"},
+      {"head at its bound", head(kMaxRequestHeadBytes), 200, "GET /head ? none 0"},
+      {"head past it", head(kMaxRequestHeadBytes + 1), 431, "GET /head ? head-too-large 0"},
+  };
+  for (const Case& c : cases) {
     RawTlsClient client = Raw();
-    ASSERT_TRUE(client.connected());
-    client.Send(head);
-    const std::string reply = extra == 0 ? client.ReadReply() : client.ReadToEnd();
-    EXPECT_EQ(ReplyStatus(reply), extra == 0 ? 200 : 400) << extra << ": " << reply.substr(0, 200);
-    EXPECT_NE(reply.find(extra == 0 ? "none 0" : "malformed 0"), std::string::npos) << reply;
+    ASSERT_TRUE(client.connected()) << c.name;
+    client.Send(c.request);
+    const std::string reply = c.status == 200 ? client.ReadReply() : client.ReadToEnd();
+    EXPECT_EQ(ReplyStatus(reply), c.status) << c.name << ": " << reply.substr(0, 300);
+    EXPECT_NE(reply.find(c.reply), std::string::npos) << c.name << ": " << reply.substr(0, 300);
+  }
+  // The refusals are logged with the client's address like any request.
+  const std::vector<ExchangeRecord> logged = Logged();
+  ASSERT_EQ(logged.size(), std::size(cases));
+  for (const ExchangeRecord& record : logged) EXPECT_EQ(record.clientAddress, "127.0.0.1");
+}
+
+// A head that stops part-way gets 408 after kHeadTimeout; a connection that says
+// nothing is closed then without a word; a body that stalls gets 408 after
+// kStallTimeout. All at once, so the test takes the longest of them.
+TEST_F(HttpsServerTest, HeadsAndBodiesThatStallAreAnswered408) {
+  StartServer();
+  struct Case {
+    const char* name;
+    std::string request;
+    int status;  // 0: closed without a reply
+    double atLeast, atMost;
+  };
+  const double head = kHeadTimeout.count(), stall = kStallTimeout.count();
+  const Case cases[] = {
+      {"a head cut short", "POST /form HTTP/1.1\r\nHost: a\r\nContent-Le", 408, head - 0.5,
+       head + 2},
+      {"nothing after the handshake", "", 0, head - 0.5, head + 2},
+      {"a body cut short", "POST /form HTTP/1.1\r\nHost: a\r\nContent-Length: 100\r\n\r\na=1", 408,
+       stall - 0.5, stall + 2},
+  };
+  std::vector<std::thread> clients;
+  std::vector<std::string> replies(std::size(cases));
+  std::vector<double> seconds(std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    clients.emplace_back([&, i] {
+      RawTlsClient client = Raw();
+      const auto start = std::chrono::steady_clock::now();
+      if (!cases[i].request.empty()) client.Send(cases[i].request);
+      replies[i] = client.ReadToEnd();
+      seconds[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+  }
+  for (std::thread& client : clients) client.join();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(ReplyStatus(replies[i]), c.status) << c.name << ": " << replies[i];
+    EXPECT_GE(seconds[i], c.atLeast) << c.name;
+    EXPECT_LE(seconds[i], c.atMost) << c.name;
+  }
+  EXPECT_NE(replies[0].find("head-timed-out"), std::string::npos) << replies[0];
+  EXPECT_NE(replies[2].find("body-timed-out"), std::string::npos) << replies[2];
+}
+
+// Fifty connections that send their heads a piece at a time, and fifty that never
+// finish their handshake, hold no thread: a request on a server of two threads is
+// answered at once.
+TEST_F(HttpsServerTest, SlowHeadsHoldNoThread) {
+  StartServer(2);
+  std::vector<std::unique_ptr<RawTlsClient>> slow;
+  for (int i = 0; i < 100; ++i) {
+    slow.push_back(std::make_unique<RawTlsClient>(
+        server_->port(), TestCertificates::Shared().caFile(), /*handshake=*/i < 50));
+    ASSERT_TRUE(slow.back()->connected()) << i;
+    if (i < 50) {
+      ASSERT_TRUE(slow.back()->Send("GET /slow-head HTTP/1.1\r\nHo"));
+    }
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 50; ++i) ASSERT_TRUE(slow[i]->Send("s"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Fetch("/fast").status, 200) << round;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1)
+        << round;
   }
 }
 
-TEST_F(HttpsServerTest, StopAnswersTheRequestUnderWayAndClosesIdleConnections) {
+// Of three threads one reads bodies; the two others still answer requests without a
+// body while two uploads stall.
+TEST_F(HttpsServerTest, StalledUploadsLeaveThreadsForBodilessRequests) {
+  StartServer(3);
+  std::vector<std::unique_ptr<RawTlsClient>> uploads;
+  for (int i = 0; i < 2; ++i) {
+    uploads.push_back(
+        std::make_unique<RawTlsClient>(server_->port(), TestCertificates::Shared().caFile()));
+    ASSERT_TRUE(uploads.back()->Send(
+        "POST /upload HTTP/1.1\r\nHost: a\r\nContent-Length: 500\r\n\r\nimage="));
+  }
+  std::this_thread::sleep_for(200ms);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Fetch("/health").status, 200) << i;
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1);
+}
+
+// Bodies under way count against maxBodyBytesInFlight: while one of 1000 bytes is held by
+// its handler, a second one does not fit and is answered as overloaded.
+TEST_F(HttpsServerTest, BodiesPastTheBoundInFlightAreRefused) {
+  StartServer(4, 1500);
+  RawTlsClient held = Raw();
+  ASSERT_TRUE(held.Send("POST /slow HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\n" +
+                        std::string(1000, 'a')));
+  {
+    std::unique_lock lock(mutex_);
+    ASSERT_TRUE(changed_.wait_for(lock, 10s, [this] { return slowEntered_; }));
+  }
+  const CurlReply refused = Fetch("/second", "POST", std::string(1000, 'b'));
+  EXPECT_EQ(refused.status, 503);
+  EXPECT_EQ(refused.body, "POST /second ? overloaded 0");
+  EXPECT_EQ(Fetch("/small", "POST", std::string(400, 'c')).status, 200);
+  {
+    std::lock_guard lock(mutex_);
+    slowReleased_ = true;
+  }
+  changed_.notify_all();
+  EXPECT_EQ(ReplyStatus(held.ReadReply()), 200);
+  EXPECT_EQ(Fetch("/third", "POST", std::string(1000, 'd')).status, 200);
+}
+
+// A stop closes idle connections at once, gives a head still arriving kDrainTimeout
+// (then 408), and answers the request under way, with "Connection: close".
+TEST_F(HttpsServerTest, StopDrainsWithinItsBound) {
   StartServer();
   RawTlsClient idle = Raw();
   ASSERT_TRUE(idle.connected());
+  RawTlsClient trickling = Raw();
+  ASSERT_TRUE(trickling.Send("GET /late HTTP/1.1\r\nHo"));
   RawTlsClient busy = Raw();
   ASSERT_TRUE(busy.connected());
   ASSERT_TRUE(busy.Send("GET /slow HTTP/1.1\r\nHost: a\r\n\r\n"));
@@ -237,17 +379,23 @@ TEST_F(HttpsServerTest, StopAnswersTheRequestUnderWayAndClosesIdleConnections) {
     std::unique_lock lock(mutex_);
     ASSERT_TRUE(changed_.wait_for(lock, 10s, [this] { return slowEntered_; }));
   }
+  const auto start = std::chrono::steady_clock::now();
   std::thread stopper([this] { server_->Stop(); });
-  EXPECT_TRUE(idle.ClosedWithin(5)) << "an idle connection outlived the stop";
+  EXPECT_TRUE(idle.ClosedWithin(1)) << "an idle connection outlived the stop";
   {
     std::lock_guard lock(mutex_);
     slowReleased_ = true;
   }
   changed_.notify_all();
   const std::string reply = busy.ReadToEnd();
+  const std::string late = trickling.ReadToEnd();
   stopper.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(ReplyStatus(reply), 200) << reply;
   EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
+  EXPECT_EQ(ReplyStatus(late), 408) << late;
+  EXPECT_LE(seconds, kDrainTimeout.count() + kLingerTime.count() + 1.0);
   EXPECT_FALSE(Raw().connected()) << "a stopped server still accepts";
 }
 

@@ -23,7 +23,7 @@ TEST(ErrorRepliesTest, TheDocumentedTable) {
       {ServiceError::kBadRequest, 200, 1003},   {ServiceError::kUnsupported, 200, 1004},
       {ServiceError::kBodyTooLarge, 413, 1005}, {ServiceError::kNoPicture, 200, 1006},
       {ServiceError::kNotAPicture, 200, 1007},  {ServiceError::kPictureSize, 200, 1008},
-      {ServiceError::kServiceBusy, 200, 1009},  {ServiceError::kInternalError, 200, 1010},
+      {ServiceError::kServiceBusy, 503, 1009},  {ServiceError::kInternalError, 200, 1010},
   };
   std::set<int> codes;
   for (const Case& c : cases) {

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <latch>
-#include <random>
 #include <thread>
 #include <vector>
 
@@ -153,9 +152,10 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
   forged.back() = forged.back() == '0' ? '1' : '0';
 
   const std::string helloBytes = test::ReadBytes(hello);
-  std::mt19937 random(5);
-  std::string noise(13 * 1024 * 1024, '\0');  // Base64 of it is a body over 16 MB
-  for (char& c : noise) c = static_cast<char>(random());
+  // Bytes whose Base64 is all "+", which the client escapes as "%2B": a body three
+  // times the Base64's length, over the body limit although the bytes are under 11 MB.
+  std::string pluses;
+  for (int i = 0; i < 3670016; ++i) pluses += "\xFB\xEF\xBE";
   std::string elevenMegabytes = helloBytes + std::string(11 * 1024 * 1024, '\0');
 
   const std::string empty = File("empty.png", "");
@@ -164,7 +164,7 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
   const std::string tiny = File("tiny.png", PngBytes(1, 1));
   const std::string bomb = File("bomb.png", PngHeaderBytes(20000, 20000));
   const std::string tooBig = File("eleven.png", elevenMegabytes);
-  const std::string huge = File("noise.bin", noise);
+  const std::string huge = File("pluses.bin", pluses);
 
   struct Case {
     const char* name;
@@ -189,7 +189,7 @@ TEST_F(ServiceProtocolTest, EveryErrorReply) {
        1008},
       {"picture over 10 MB", [&] { return RecognizeText(kStandardRecognition, token, tooBig); },
        1008},
-      {"body over 16 MB", [&] { return RecognizeText(kStandardRecognition, token, huge); }, 1005},
+      {"body over 40 MB", [&] { return RecognizeText(kStandardRecognition, token, huge); }, 1005},
       {"identity card", [&] { return RecognizeIdCard(token, false, true, false, hello); }, 1004},
       {"bank card", [&] { return RecognizeBankCard(token, hello); }, 1004},
       {"number plate", [&] { return RecognizeLicensePlate(token, false, hello); }, 1004},

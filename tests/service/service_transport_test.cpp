@@ -40,24 +40,29 @@ TEST_F(ServiceTransportTest, MisbehavingRequestsAreAnsweredOrDroppedAtOnce) {
   struct Case {
     const char* name;
     std::string request;
-    std::string expected;  // in the reply; empty: the connection is dropped without one
+    std::string expected;  // in the reply
   };
   const Case cases[] = {
       {"a header line without an end",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nX-Long: " + std::string(200 * 1024, 'a'),
        R"({"error_code":1003,)"},
-      {"a request line without an end", "GET /" + std::string(200 * 1024, 'a'), ""},
+      {"a head over 64 KiB", "GET /healthz HTTP/1.1\r\nX-Long: " + std::string(70 * 1024, 'a'),
+       "HTTP/1.1 431 Request Header Fields Too Large\r\n"},
+      {"a request line without an end", "GET /" + std::string(200 * 1024, 'a'),
+       "HTTP/1.1 414 URI Too Long\r\n"},
+      {"a request line over 8 KiB", "GET /" + std::string(9 * 1024, 'a') + " HTTP/1.1\r\n\r\n",
+       R"({"error_code":1003,)"},
       {"a body said to be too large, without Expect",
-       "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 20000000\r\n\r\nimage=",
+       "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 50000000\r\n\r\nimage=",
        "HTTP/1.1 413 Payload Too Large\r\n"},
       {"the same, its JSON",
-       "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 20000000\r\n\r\n",
+       "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nContent-Length: 50000000\r\n\r\n",
        R"({"error_code":1005,)"},
       {"a chunked body over the limit",
        "POST " + ocr + " HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" +
            [] {
              std::string chunks;
-             for (int i = 0; i < 17; ++i)
+             for (int i = 0; i < 41; ++i)
                chunks += "100000\r\n" + std::string(0x100000, 'A') + "\r\n";
              return chunks;
            }(),
@@ -83,11 +88,7 @@ TEST_F(ServiceTransportTest, MisbehavingRequestsAreAnsweredOrDroppedAtOnce) {
     ASSERT_TRUE(connection.connected()) << c.name;
     connection.Send(c.request);  // may fail part-way when the service has had enough
     const std::string reply = connection.ReadToEnd();
-    if (c.expected.empty()) {
-      EXPECT_EQ(reply.find("200 OK"), std::string::npos) << c.name << ": " << reply;
-    } else {
-      EXPECT_NE(reply.find(c.expected), std::string::npos) << c.name << ": " << reply;
-    }
+    EXPECT_NE(reply.find(c.expected), std::string::npos) << c.name << ": " << reply;
     EXPECT_LT(SecondsSince(start), 8) << c.name;
   }
   UseService(*service);
