@@ -6,11 +6,14 @@
 #include <sstream>
 #include <vector>
 
+#include "service/internal/private_file.h"
+
 namespace sorvanel::service {
 
-AcceptedKeys::AcceptedKeys() { secrets_.emplace(kDemoApiKey, kDemoSecretKey); }
+void AcceptedKeys::AddDemoPair() { secrets_.emplace(kDemoApiKey, kDemoSecretKey); }
 
 bool AcceptedKeys::AddFile(const std::string& path, std::string* error) {
+  if (!CheckPrivateFile(path, "the keys file", error)) return false;
   std::ifstream file(path);
   if (!file) {
     *error = "cannot read the keys file " + path;

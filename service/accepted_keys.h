@@ -1,5 +1,5 @@
-// The API key pairs that the token endpoint accepts: the build's demo pair, always, and
-// those of a keys file.
+// The API key pairs that the token endpoint accepts: the build's demo pair, or those of
+// a keys file (which of them, by where the service listens: internal/key_policy.h).
 //
 // Load once at start-up, then read from any number of threads at once (the reads
 // change nothing).
@@ -20,14 +20,18 @@ inline constexpr char kDemoSecretKey[] = "SorvanelLocalSecretKey0000000001";
 
 class AcceptedKeys {
  public:
-  // The demo pair alone.
-  AcceptedKeys();
+  // No pair at all.
+  AcceptedKeys() = default;
+
+  // Adds the demo pair.
+  void AddDemoPair();
 
   // Adds the pairs of the file at `path`: one "apikey secret" a line, the two separated
   // by blanks or tabs; blank lines and lines starting with "#" are skipped.
   // Neutral result: false, with a one-line message naming the file (and the line) in
-  // *error, when the file cannot be read, a line does not hold exactly two words, or an
-  // API key is listed twice; the pairs before the fault stay added.
+  // *error, when the file is open to other users (internal/private_file.h), cannot be
+  // read, a line does not hold exactly two words, or an API key is listed twice; the
+  // pairs before the fault stay added.
   [[nodiscard]] bool AddFile(const std::string& path, std::string* error);
 
   // Whether `apiKey` is accepted with `secret`. The secret is compared in constant time.

@@ -16,6 +16,7 @@
 #include "service/accepted_keys.h"
 #include "service/access_tokens.h"
 #include "service/internal/credentials.h"
+#include "service/internal/key_policy.h"
 #include "service/recognition_service.h"
 #include "service/request_limits.h"
 #include "service/request_log.h"
@@ -76,8 +77,8 @@ std::unique_ptr<https::HttpsServer> StartServer(const ServiceOptions& options,
 // Everything after the options: start, answer until a stop signal, stop.
 int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
   std::string error;
-  AcceptedKeys keys;
-  if (!options.keysFile.empty() && !keys.AddFile(options.keysFile, &error)) return Fail(error);
+  const std::optional<AcceptedKeys> keys = ChooseAcceptedKeys(options, &error);
+  if (!keys) return Fail(error);
   const std::optional<Credentials> credentials = PrepareCredentials(options, &error);
   if (!credentials) return Fail(error);
   const AccessTokens tokens(credentials->tokenSecret);
@@ -90,7 +91,7 @@ int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
     return Fail(error.empty() ? "cannot load the models in " + options.modelsDir : error);
 
   WorkerPool workers(options.workers, static_cast<std::size_t>(options.queue));
-  const RecognitionService service(*engine, workers, tokens, keys);
+  const RecognitionService service(*engine, workers, tokens, *keys);
   std::unique_ptr<https::HttpsServer> server = StartServer(options, *credentials, service, &error);
   if (!server) return Fail(error);
   if (!options.portFile.empty() &&

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "service/internal/private_file.h"
 #include "service/internal/self_signed_certificate.h"
 #include "service/state_folder.h"
 
@@ -10,6 +11,9 @@ namespace sorvanel::service {
 std::optional<Credentials> PrepareCredentials(const ServiceOptions& options, std::string* error) {
   Credentials credentials{std::string(), options.certFile, options.keyFile};
   if (!options.tokenSecretFile.empty()) {
+    if (!CheckPrivateFile(options.tokenSecretFile, "the token secret file", error)) {
+      return std::nullopt;
+    }
     std::optional<std::string> secret = ReadTokenSecretFile(options.tokenSecretFile, error);
     if (!secret) return std::nullopt;
     credentials.tokenSecret = std::move(*secret);
@@ -24,6 +28,9 @@ std::optional<Credentials> PrepareCredentials(const ServiceOptions& options, std
   if (!EnsureStateFolder(folder, error)) return std::nullopt;
   const StateFolderLock lock(folder);
   if (credentials.tokenSecret.empty()) {
+    if (!CheckPrivateFile(folder + "/" + kTokenSecretFileName, "the token secret file", error)) {
+      return std::nullopt;
+    }
     std::optional<std::string> secret = LoadOrMakeTokenSecret(folder, error);
     if (!secret) return std::nullopt;
     credentials.tokenSecret = std::move(*secret);

@@ -24,7 +24,7 @@ struct Credentials {
 // The token secret (--token-secret-file, else the folder's, made when missing) and the
 // certificate (--cert and --key, else the folder's, made when missing).
 // Neutral result: std::nullopt, with a one-line message in *error (no state folder, a
-// file that cannot be read or made).
+// file that cannot be read or made, a token secret open to other users).
 [[nodiscard]] std::optional<Credentials> PrepareCredentials(const ServiceOptions& options,
                                                             std::string* error);
 

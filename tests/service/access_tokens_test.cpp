@@ -1,6 +1,7 @@
 #include "service/access_tokens.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -110,7 +111,7 @@ TEST(AccessTokensTest, ForgedAndMalformedTokens) {
   }
 }
 
-TEST(AcceptedKeysTest, DemoPairAndKeysFile) {
+TEST(AcceptedKeysTest, DemoPairOrKeysFile) {
   char path[] = "/tmp/sorvanel-keys-XXXXXX";
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
@@ -127,8 +128,7 @@ TEST(AcceptedKeysTest, DemoPairAndKeysFile) {
     bool matches;
   };
   const Case cases[] = {
-      {"demo pair", kDemoApiKey, kDemoSecretKey, true},
-      {"demo key, wrong secret", kDemoApiKey, "SorvanelLocalSecretKey0000000002", false},
+      {"demo pair: only without a keys file", kDemoApiKey, kDemoSecretKey, false},
       {"file pair with blanks and CR", "alice", "s3cret", true},
       {"file pair with a tab", "bob", "bobsecret", true},
       {"secrets are not shared", "alice", "bobsecret", false},
@@ -139,6 +139,23 @@ TEST(AcceptedKeysTest, DemoPairAndKeysFile) {
   for (const Case& c : cases) EXPECT_EQ(keys.Matches(c.key, c.secret), c.matches) << c.name;
   EXPECT_TRUE(keys.Knows("alice"));
   EXPECT_FALSE(keys.Knows("carol"));
+  AcceptedKeys demo;
+  demo.AddDemoPair();
+  EXPECT_TRUE(demo.Matches(kDemoApiKey, kDemoSecretKey));
+  EXPECT_FALSE(demo.Matches(kDemoApiKey, "SorvanelLocalSecretKey0000000002"));
+  EXPECT_FALSE(AcceptedKeys().Knows(kDemoApiKey));
+
+  // A keys file that other users may read, or its group change, is refused; one its
+  // group may read is not.
+  for (const auto& [mode, accepted] :
+       {std::pair{0644, false}, {0604, false}, {0620, false}, {0640, true}, {0400, true}}) {
+    ::chmod(path, static_cast<mode_t>(mode));
+    EXPECT_EQ(AcceptedKeys().AddFile(path, &error), accepted) << std::oct << mode;
+    if (!accepted) {
+      EXPECT_NE(error.find("chmod 600"), std::string::npos) << error;
+    }
+  }
+  ::chmod(path, 0600);
 
   std::ofstream(path) << "alice s3cret extra\n";
   EXPECT_FALSE(AcceptedKeys().AddFile(path, &error));

@@ -46,6 +46,7 @@ class ServiceProtocolTest : public ServiceFixture {};
 
 TEST_F(ServiceProtocolTest, TokensForRightKeysOnly) {
   const std::string keysFile = File("keys", "# extra pairs\nTeamKey0001 TeamSecret0001\n");
+  ::chmod(keysFile.c_str(), 0600);
   const auto service = Start("state", {"--keys-file", keysFile});
   ASSERT_TRUE(service->listening());
 
@@ -56,7 +57,7 @@ TEST_F(ServiceProtocolTest, TokensForRightKeysOnly) {
     bool granted;
   };
   const Case cases[] = {
-      {"demo pair", service::kDemoApiKey, service::kDemoSecretKey, true},
+      {"demo pair, refused with a keys file", service::kDemoApiKey, service::kDemoSecretKey, false},
       {"pair of the keys file", "TeamKey0001", "TeamSecret0001", true},
       {"demo key, wrong secret", service::kDemoApiKey, "SorvanelLocalSecretKey0000000002", false},
       {"file key, demo secret", "TeamKey0001", service::kDemoSecretKey, false},
@@ -68,7 +69,7 @@ TEST_F(ServiceProtocolTest, TokensForRightKeysOnly) {
     EXPECT_EQ(!token.empty(), c.granted) << c.name;
   }
   // The log names the refusal, never a key or a token.
-  const Text token = DemoToken();
+  const Text token = FetchAccessToken(Text("TeamKey0001"), Text("TeamSecret0001"));
   EXPECT_TRUE(
       service->WaitForOutput("POST /oauth/2.0/token status=401 result=refused=invalid_client"))
       << service->ErrorOutput();
@@ -352,6 +353,33 @@ TEST_F(ServiceProtocolTest, MissingModelFileFailsTheStart) {
     EXPECT_NE(message.find(missing), std::string::npos) << message;
     EXPECT_EQ(message.rfind("sorvanel-service: ", 0), 0u) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  }
+}
+
+// Starts that would let strangers in are refused, each with one line that says why.
+TEST_F(ServiceProtocolTest, KeysThatWouldLetStrangersInFailTheStart) {
+  const std::string openKeys = File("open-keys", "TeamKey0001 TeamSecret0001\n");
+  ::chmod(openKeys.c_str(), 0644);
+  const std::string openSecret = File("open-secret", std::string(32, 's'));
+  ::chmod(openSecret.c_str(), 0644);
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"all IPv4 addresses, no keys file", {"--listen", "0.0.0.0:0"}, "--keys-file"},
+      {"all IPv6 addresses, no keys file", {"--listen", "[::]:0"}, "--keys-file"},
+      {"a keys file others may read", {"--keys-file", openKeys}, "chmod 600"},
+      {"a token secret others may read", {"--token-secret-file", openSecret}, "chmod 600"},
+  };
+  for (const Case& c : cases) {
+    ServiceProcess service(folder_.File("state"), c.arguments);
+    EXPECT_FALSE(service.listening()) << c.name;
+    EXPECT_EQ(service.WaitForExit(), 1) << c.name;
+    const std::string message = service.ErrorOutput();
+    EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << c.name << ": " << message;
   }
 }
 
