@@ -5,7 +5,9 @@
 //   - Base64Decode: a text that decodes gives bytes of exactly Base64DecodedSize, which
 //     encode and decode back to themselves;
 //   - ReadPictureHeader and CheckPicture: no fault on any bytes, and a picture that the
-//     checks let through has sides and an area within the limits.
+//     checks let through has sides and an area within the limits; a small one decodes
+//     without fault to no more than its header's size (of a GIF or TIFF, the first frame
+//     or page alone is decoded, whatever the later ones state).
 // Input fields (separated by zero bytes): a form body, a token, an API key, then form
 // fields (name, value, name, value, ...):
 //   - FormBody::Parse of the body: no fault; at most kMaxFormFields fields;
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +55,14 @@ void CheckPicture(std::string_view bytes) {
   FUZZ_CHECK(header.height >= service::kMinPictureSide &&
              header.height <= service::kMaxPictureSide);
   FUZZ_CHECK(static_cast<long long>(header.width) * header.height <= service::kMaxPicturePixels);
+  // Decoding only the small ones keeps each input well under the fuzzer's second.
+  constexpr long long kMaxDecodedPixels = 1'000'000;
+  if (static_cast<long long>(header.width) * header.height > kMaxDecodedPixels) return;
+  if (const std::optional<Picture> picture = DecodePicture(bytes)) {
+    FUZZ_CHECK(picture->width <= header.width && picture->height <= header.height);
+    FUZZ_CHECK(picture->rgb.size() ==
+               static_cast<std::size_t>(picture->width) * picture->height * 3);
+  }
 }
 
 std::string Escaped(std::string_view text) {

@@ -3,6 +3,7 @@
 // claim a huge picture). Pictures are rendered at test time (pango-view) and converted
 // by ImageMagick.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "tests/picture/multi_frame_pictures.h"
 #include "tests/picture/test_pictures.h"
 
 namespace sorvanel {
@@ -148,6 +150,54 @@ TEST_F(PictureTest, ReadsHeadersAndRefusesWhatDoesNotDecode) {
       EXPECT_EQ(picture->rgb.size(), 3u);
     }
   }
+}
+
+// Of a GIF and a TIFF only the first frame or page is read: the header gives its size
+// and decoding unpacks it alone, whatever the later ones state. The process's peak
+// memory shows that nothing else was unpacked: the many-frame GIF is 3.6 gigapixels in
+// all, which a decoder of every frame would hold at once.
+TEST_F(PictureTest, OnlyTheFirstFrameOrPageIsRead) {
+  const std::string firstGif = test::GifFrame(120, 40, std::string(1, '\x40'));
+  const std::string bigFrame = test::GifFrame(4000, 2500, std::string(1, '\xC0'));
+  const std::string animation = (dir_ / "animation.gif").string();
+  ASSERT_TRUE(test::Run(
+      {"convert", "-size", "90x30", "xc:white", "-size", "300x200", "xc:black", animation}));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    PictureFormat format;
+    int width, height;  // of the header and of the decoded picture
+    int level;          // the decoded picture's first pixel
+  };
+  const Case cases[] = {
+      // ImageMagick makes the screen its first frame's size, the second frame past it.
+      {"an animated GIF of ImageMagick's", ReadBytes(animation), PictureFormat::kGif, 90, 30, 255},
+      {"a GIF whose second frame is 46000 x 46000",
+       test::GifFile(120, 40, {firstGif, test::GifFrameCutShort(46000, 46000)}),
+       PictureFormat::kGif, 120, 40, 0x40},
+      {"a GIF of 362 frames of 10 megapixels",
+       test::GifFile(4000, 2500, std::vector<std::string>(362, bigFrame)), PictureFormat::kGif,
+       4000, 2500, 0xC0},
+      {"a TIFF whose second page is 46000 x 46000",
+       test::TiffFile({{120, 40, std::string(120 * 40, '\x40')}, {46000, 46000, ""}}),
+       PictureFormat::kTiff, 120, 40, 0x40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<PictureHeader> header = ReadPictureHeader(c.bytes);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->format, c.format);
+    EXPECT_EQ(header->width, c.width);
+    EXPECT_EQ(header->height, c.height);
+    const std::optional<Picture> picture = DecodePicture(c.bytes);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+    EXPECT_EQ(picture->rgb[0], c.level);
+  }
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "KiB at the peak";
 }
 
 }  // namespace
