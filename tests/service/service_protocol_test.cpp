@@ -18,6 +18,7 @@
 #include "service/access_tokens.h"
 #include "service/state_folder.h"
 #include "tests/service/service_fixture.h"
+#include "tests/support/raw_tls_client.h"
 
 namespace sorvanel::test {
 namespace {
@@ -302,6 +303,47 @@ TEST_F(ServiceProtocolTest, FullQueueAnswersBusyAtOnce) {
   EXPECT_GE(busy, 1);
   EXPECT_EQ(read + busy, kRequests);
   EXPECT_LT(slowestBusy, fastestRead) << "a busy answer waited for the engine";
+  // Busy goes out as 503 with a hint when to come back, for balancers and clients.
+  EXPECT_TRUE(service->WaitForOutput("status=503 result=error=1009")) << service->ErrorOutput();
+}
+
+// /healthz: 200 while a worker can take a request, 503 "busy" while none can, 503
+// "draining" once the service stops; /healthz?live: 200 while it answers at all.
+TEST_F(ServiceProtocolTest, HealthTellsReadyBusyAndDraining) {
+  const auto service = Start("state", {"--workers", "1", "--queue", "0"});
+  ASSERT_TRUE(service->listening());
+  const auto probe = [&](const std::string& target) {
+    RawTlsClient client(service->port(), service->caFile());
+    client.Send("GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    return client.ReadReply();
+  };
+  EXPECT_EQ(ReplyStatus(probe("/healthz")), 200);
+  const std::string slow = Picture("slow.png", SlowText());
+  const Text token = DemoToken();
+  const double idleCpu = service->CpuSeconds();
+  Text reply;
+  std::thread client([&] { reply = RecognizeText(kAccurateRecognition, token, slow); });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (service->CpuSeconds() < idleCpu + 0.15 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const std::string busy = probe("/healthz");
+  EXPECT_EQ(ReplyStatus(busy), 503) << busy;
+  EXPECT_NE(busy.find("busy"), std::string::npos) << busy;
+  EXPECT_EQ(ReplyStatus(probe("/healthz?live")), 200);
+  // A probe whose head is under way when the stop comes is answered after it.
+  RawTlsClient late(service->port(), service->caFile());
+  ASSERT_TRUE(late.Send("GET /healthz HTTP/1.1\r\nHo"));
+  std::thread stopper([&] { EXPECT_EQ(service->Terminate(), 0); });
+  std::this_thread::sleep_for(300ms);
+  late.Send("st: a\r\n\r\n");
+  const std::string draining = late.ReadToEnd();
+  EXPECT_EQ(ReplyStatus(draining), 503) << draining;
+  EXPECT_NE(draining.find("draining"), std::string::npos) << draining;
+  stopper.join();
+  client.join();
+  EXPECT_NE(Squeezed(ExtractRecognizedText(reply).str()).find("quickbrownfox"), std::string::npos)
+      << reply.str();
 }
 
 TEST_F(ServiceProtocolTest, SigtermFinishesTheRequestUnderWay) {

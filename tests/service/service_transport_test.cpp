@@ -1,15 +1,20 @@
 // sorvanel-service against clients that misbehave at the HTTP level, spoken to over raw
 // TLS connections: a head without an end, a body that says it is too large, a POST
-// without a length, and more silent connections than the service has threads. Each
-// must be answered or dropped quickly, and the service must go on serving.
+// without a length, many clients that send as slowly as they can, a stop while some
+// still send. Each must be answered or dropped quickly, and the service must go on
+// serving (or stop within its bound).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/access_token.h"
+#include "client/text_recognition.h"
+#include "https/connection_limits.h"
 #include "tests/service/service_fixture.h"
 #include "tests/support/raw_tls_client.h"
 
@@ -108,19 +113,85 @@ TEST_F(ServiceTransportTest, KeptAliveConnectionCarriesSeveralRequests) {
   }
 }
 
-TEST_F(ServiceTransportTest, SilentConnectionsDoNotShutOthersOut) {
-  // Eight connection threads; six connections that say nothing after their handshake
-  // and twelve that do not even begin one. Each gives its thread up after a second
-  // while others wait, so the real client's turn comes within a few seconds.
+// Sends a byte to each connection every 100 ms from a thread of its own, for as long as
+// the object lives: clients that send their requests as slowly as they can.
+class Trickle {
+ public:
+  Trickle(std::vector<std::unique_ptr<RawConnection>>& connections, std::string bytes)
+      : thread_([&connections, bytes = std::move(bytes), this] {
+          for (std::size_t at = 0; !stop_; at = (at + 1) % bytes.size()) {
+            for (auto& connection : connections) connection->Send(bytes.substr(at, 1));
+            std::this_thread::sleep_for(100ms);
+          }
+        }) {}
+  ~Trickle() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Fifty clients that send their heads a byte at a time and twenty that never begin a
+// handshake, against a service of eight connection threads: health probes still answer
+// within a second, and a recognition and a token within a few.
+TEST_F(ServiceTransportTest, SlowClientsStarveNothing) {
   const auto service = Start("state", {"--connections", "8"});
   ASSERT_TRUE(service->listening());
-  std::vector<std::unique_ptr<RawConnection>> silent;
-  for (int i = 0; i < 18; ++i) silent.push_back(std::make_unique<RawConnection>(*service, i < 6));
-  for (const auto& connection : silent) ASSERT_TRUE(connection->connected());
-  UseService(*service);
-  const auto start = std::chrono::steady_clock::now();
+  const std::string hello = Picture("hello.png", "Hello world");
+  const Text token = DemoToken();
+  std::vector<std::unique_ptr<RawConnection>> slow, silent;
+  for (int i = 0; i < 50; ++i) slow.push_back(std::make_unique<RawConnection>(*service));
+  for (int i = 0; i < 20; ++i) silent.push_back(std::make_unique<RawConnection>(*service, false));
+  const Trickle trickle(slow, "POST /rest/2.0/ocr/v1/general_basic HTTP/1.1\r\nHost: a\r\n");
+  std::this_thread::sleep_for(500ms);
+  for (int probe = 0; probe < 5; ++probe) {
+    const auto start = std::chrono::steady_clock::now();
+    RawConnection connection(*service);
+    ASSERT_TRUE(connection.Send("GET /healthz HTTP/1.1\r\nHost: a\r\n\r\n"));
+    EXPECT_EQ(ReplyStatus(connection.ReadReply()), 200) << probe;
+    EXPECT_LT(SecondsSince(start), 1) << "probe " << probe;
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(
+      Squeezed(ExtractRecognizedText(RecognizeText(kStandardRecognition, token, hello)).str()),
+      "helloworld");
+  EXPECT_LT(SecondsSince(start), 5);
+  start = std::chrono::steady_clock::now();
   EXPECT_FALSE(DemoToken().empty()) << service->ErrorOutput();
-  EXPECT_LT(SecondsSince(start), 10);
+  EXPECT_LT(SecondsSince(start), 1);
+}
+
+// SIGTERM while one client trickles its head and another its body: the service stops
+// accepting at once, answers both 408 once kDrainTimeout has passed, and exits 0
+// within kDrainTimeout + kLingerTime and a little.
+TEST_F(ServiceTransportTest, SigtermWithSlowSendersExitsWithinTheBound) {
+  const auto service = Start();
+  ASSERT_TRUE(service->listening());
+  std::vector<std::unique_ptr<RawConnection>> head, body;
+  head.push_back(std::make_unique<RawConnection>(*service));
+  body.push_back(std::make_unique<RawConnection>(*service));
+  ASSERT_TRUE(body.back()->Send(
+      "POST /oauth/2.0/token HTTP/1.1\r\nHost: a\r\nContent-Length: 1000\r\n\r\n"));
+  std::string replies[2];
+  {
+    const Trickle heads(head, "GET /healthz?a=" + std::string(100, 'a'));
+    const Trickle bodies(body, std::string(1000, 'b'));
+    std::this_thread::sleep_for(500ms);
+    const auto start = std::chrono::steady_clock::now();
+    std::thread reader([&] {
+      replies[0] = head.back()->ReadToEnd();
+      replies[1] = body.back()->ReadToEnd();
+    });
+    EXPECT_EQ(service->Terminate(), 0) << service->ErrorOutput();
+    EXPECT_LT(SecondsSince(start), https::kDrainTimeout.count() + https::kLingerTime.count() + 1.5);
+    reader.join();
+  }
+  EXPECT_EQ(ReplyStatus(replies[0]), 408) << replies[0];
+  EXPECT_EQ(ReplyStatus(replies[1]), 408) << replies[1];
+  EXPECT_NE(service->ErrorOutput().find("sorvanel-service: stopped"), std::string::npos);
 }
 
 }  // namespace
