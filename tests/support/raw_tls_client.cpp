@@ -5,11 +5,13 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 namespace sorvanel::test {
 
@@ -31,6 +33,10 @@ struct RawTlsClient::Impl {
 
 RawTlsClient::RawTlsClient(int port, const std::string& caFile, bool handshake)
     : impl_(std::make_unique<Impl>()) {
+  // A server that closes while the test still sends must fail the send, not end the
+  // test's process.
+  static std::once_flag ignorePipe;
+  std::call_once(ignorePipe, [] { ::signal(SIGPIPE, SIG_IGN); });
   impl_->context.reset(SSL_CTX_new(TLS_client_method()));
   SSL_CTX_load_verify_locations(impl_->context.get(), caFile.c_str(), nullptr);
   SSL_CTX_set_verify(impl_->context.get(), SSL_VERIFY_PEER, nullptr);

@@ -4,7 +4,8 @@
 // host name 127.0.0.1.
 //
 // Not copyable; use each object from one thread. Every read gives up after 20 s, and
-// the handshake after the same.
+// the handshake after the same. The first client made ignores SIGPIPE in the process,
+// so that a send to a server that has closed fails instead of ending the test.
 #ifndef SORVANEL_TESTS_SUPPORT_RAW_TLS_CLIENT_H_
 #define SORVANEL_TESTS_SUPPORT_RAW_TLS_CLIENT_H_
 
