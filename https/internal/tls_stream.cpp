@@ -23,8 +23,11 @@ Clock::time_point TlsStream::ReadDeadline() const {
 }
 
 bool TlsStream::IsReadable() const {
-  return connection_.Unread() > 0 || SSL_has_pending(connection_.ssl.get()) == 1 ||
-         WaitFor(connection_.fd, POLLIN, ReadDeadline());
+  if (connection_.Unread() > 0 || SSL_has_pending(connection_.ssl.get()) == 1) return true;
+  const auto deadline = ReadDeadline();
+  if (WaitFor(connection_.fd, POLLIN, deadline)) return true;
+  timedOut_ = Clock::now() >= deadline;
+  return false;
 }
 
 bool TlsStream::IsWritable() const {

@@ -46,7 +46,7 @@ class TlsStream {
 
   Connection& connection_;
   Clock::time_point arrivalDeadline_;
-  bool timedOut_ = false;
+  mutable bool timedOut_ = false;  // IsReadable, const for httplib, may find it out
 };
 
 }  // namespace sorvanel::https::internal
