@@ -116,6 +116,9 @@ int Run(int argc, char** argv) {
         return RecognisePicture(context, pictures[i]);
       },
       [&](std::size_t i, PictureResult& result) {
+        if (options.verbose) {
+          for (const std::string& retry : result.retries) tell(pictures[i], retry);
+        }
         WriteOutput(result.output);
         if (!result.message.empty()) tell(pictures[i], result.message);
         worst = Worse(worst, result.status);

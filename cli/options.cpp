@@ -52,6 +52,10 @@ void AddServiceOptions(CLI::App& app, Options& options) {
       ->type_name("N")
       ->check(CLI::Range(1, kMaxJobs).description(""))
       ->group("Service");
+  app.add_flag("-v,--verbose", options.verbose,
+               "tell on standard error each recognition tried again (busy service, dropped "
+               "connection) and why")
+      ->group("Service");
 }
 
 // The rules that CLI11 cannot say: which options belong to which mode.

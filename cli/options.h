@@ -41,6 +41,7 @@ struct Options {
   std::optional<double> connectTimeout;  // seconds
   std::optional<double> stallTimeout;    // seconds
   int jobs = 1;
+  bool verbose = false;  // tell on standard error what is tried again and why
 };
 
 // The upper bound of --jobs. Each job holds a picture and its encodings in memory and

@@ -1,5 +1,8 @@
 #include "cli/recognition_job.h"
 
+#include <random>
+#include <thread>
+
 #include "cli/output_format.h"
 #include "cli/picture_input.h"
 #include "cli/service_reply.h"
@@ -60,6 +63,26 @@ PictureResult ReplyResult(const ServiceReply& reply) {
   return result;
 }
 
+// Why a recognition is worth sending again; empty when it is not.
+std::string RetryReason(const ServiceReply& reply, WebFailure failure) {
+  if (failure == WebFailure::kConnectionLost || failure == WebFailure::kTlsFailed) {
+    return std::string("the connection was lost (") + WebFailureText(failure) + ")";
+  }
+  if (reply.parsed && reply.document.PropertyExists("error_code") &&
+      reply.document.GetPropertyNumber("error_code") == 1009) {
+    return "the service is busy";
+  }
+  return std::string();
+}
+
+// The wait before attempt `attempt` + 1: kFirstRetryWait doubled each time, less up to
+// a quarter at random.
+std::chrono::milliseconds RetryWait(int attempt) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  const auto full = kFirstRetryWait * (1 << (attempt - 1));
+  return full - full * static_cast<int>(random() % 26) / 100;
+}
+
 }  // namespace
 
 PictureResult RecognisePicture(const RunContext& context, const std::string& picture) {
@@ -71,11 +94,26 @@ PictureResult RecognisePicture(const RunContext& context, const std::string& pic
     result.message = prepared.error;
     return result;
   }
-  const Text reply = RunCommand(options, context.accessToken, prepared.picture->address());
-  // The command's last exchange is its recognition request, made on this thread.
-  const ServiceReply read = ReadServiceReply(reply, LastWebFailure(), context.host);
-  return options.recognition == Recognition::kText ? TextResult(options, picture, read)
-                                                   : ReplyResult(read);
+  std::vector<std::string> retries;
+  for (int attempt = 1;; ++attempt) {
+    const Text reply = RunCommand(options, context.accessToken, prepared.picture->address());
+    // The command's last exchange is its recognition request, made on this thread.
+    const WebFailure failure = LastWebFailure();
+    const ServiceReply read = ReadServiceReply(reply, failure, context.host);
+    const std::string reason = RetryReason(read, failure);
+    if (reason.empty() || attempt == kRecognitionAttempts) {
+      PictureResult result = options.recognition == Recognition::kText
+                                 ? TextResult(options, picture, read)
+                                 : ReplyResult(read);
+      result.retries = std::move(retries);
+      return result;
+    }
+    const std::chrono::milliseconds wait = RetryWait(attempt);
+    retries.push_back(reason + "; trying again in " + std::to_string(wait.count()) +
+                      " ms (attempt " + std::to_string(attempt + 1) + " of " +
+                      std::to_string(kRecognitionAttempts) + ")");
+    std::this_thread::sleep_for(wait);
+  }
 }
 
 PictureResult UnservedPicture(const Options& options, const std::string& picture, ExitStatus status,

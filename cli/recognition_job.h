@@ -8,8 +8,10 @@
 #ifndef SORVANEL_CLI_RECOGNITION_JOB_H_
 #define SORVANEL_CLI_RECOGNITION_JOB_H_
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/exit_status.h"
 #include "cli/options.h"
@@ -21,7 +23,17 @@ struct PictureResult {
   ExitStatus status = ExitStatus::kText;
   std::string output;   // for standard output, UTF-8
   std::string message;  // the reason for standard error; empty when there is none to tell
+  std::vector<std::string> retries = {};  // each retry and its reason, for --verbose
 };
+
+// A recognition only reads, so it is safe to send again: one that finds the service
+// busy (error 1009, HTTP 503) or whose connection is lost before the reply (an instance
+// behind a balancer that went away) is tried again, up to kRecognitionAttempts in all,
+// after waits that double from kFirstRetryWait (with a quarter of jitter, so that many
+// jobs do not come back at once): 0.5, 1, 2 and 4 s, under 8 s in all, about what a
+// service takes to clear its queue or a balancer to find a live instance.
+inline constexpr int kRecognitionAttempts = 5;
+inline constexpr std::chrono::milliseconds kFirstRetryWait{500};
 
 // What every picture of a run shares.
 struct RunContext {
@@ -31,7 +43,7 @@ struct RunContext {
   std::string host;                // the service host, for messages
 };
 
-// Recognises one picture (as given on the command line).
+// Recognises one picture (as given on the command line), trying again as said above.
 PictureResult RecognisePicture(const RunContext& context, const std::string& picture);
 
 // The result of a picture that never reached the service: `status` and, with --json,
