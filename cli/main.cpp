@@ -90,7 +90,8 @@ int Run(int argc, char** argv) {
     }
   }
 
-  RunContext context{&options, Text(), standardInput.bytes, host};
+  SendGate gate(options.jobs);
+  RunContext context{&options, Text(), standardInput.bytes, host, &gate};
   std::optional<std::string> tokenError;
   if (anyReadable) {
     const ServiceKeyPair keys = ServiceKeysFromEnvironment();

@@ -63,6 +63,8 @@ PictureResult ReplyResult(const ServiceReply& reply) {
   return result;
 }
 
+constexpr char kBusy[] = "the service is busy";
+
 // Why a recognition is worth sending again; empty when it is not.
 std::string RetryReason(const ServiceReply& reply, WebFailure failure) {
   if (failure == WebFailure::kConnectionLost || failure == WebFailure::kTlsFailed) {
@@ -70,7 +72,7 @@ std::string RetryReason(const ServiceReply& reply, WebFailure failure) {
   }
   if (reply.parsed && reply.document.PropertyExists("error_code") &&
       reply.document.GetPropertyNumber("error_code") == 1009) {
-    return "the service is busy";
+    return kBusy;
   }
   return std::string();
 }
@@ -96,11 +98,13 @@ PictureResult RecognisePicture(const RunContext& context, const std::string& pic
   }
   std::vector<std::string> retries;
   for (int attempt = 1;; ++attempt) {
+    if (context.gate != nullptr) context.gate->Enter();
     const Text reply = RunCommand(options, context.accessToken, prepared.picture->address());
     // The command's last exchange is its recognition request, made on this thread.
     const WebFailure failure = LastWebFailure();
     const ServiceReply read = ReadServiceReply(reply, failure, context.host);
     const std::string reason = RetryReason(read, failure);
+    if (context.gate != nullptr) context.gate->Leave(reason == kBusy);
     if (reason.empty() || attempt == kRecognitionAttempts) {
       PictureResult result = options.recognition == Recognition::kText
                                  ? TextResult(options, picture, read)

@@ -15,6 +15,7 @@
 
 #include "cli/exit_status.h"
 #include "cli/options.h"
+#include "cli/send_gate.h"
 #include "encoding/text.h"
 
 namespace sorvanel::cli {
@@ -31,7 +32,8 @@ struct PictureResult {
 // behind a balancer that went away) is tried again, up to kRecognitionAttempts in all,
 // after waits that double from kFirstRetryWait (with a quarter of jitter, so that many
 // jobs do not come back at once): 0.5, 1, 2 and 4 s, under 8 s in all, about what a
-// service takes to clear its queue or a balancer to find a live instance.
+// service takes to clear its queue or a balancer to find a live instance. Each busy
+// answer also narrows the run's gate (send_gate.h), so that retries find room.
 inline constexpr int kRecognitionAttempts = 5;
 inline constexpr std::chrono::milliseconds kFirstRetryWait{500};
 
@@ -41,6 +43,7 @@ struct RunContext {
   Text accessToken;
   std::string_view standardInput;  // the bytes of "-", read before the run
   std::string host;                // the service host, for messages
+  SendGate* gate = nullptr;        // shared by the jobs; none: no bound of its own
 };
 
 // Recognises one picture (as given on the command line), trying again as said above.
