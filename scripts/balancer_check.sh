@@ -160,6 +160,7 @@ start_instance 2 "$port2"
 wait "$reader"
 failed3=$(failures "$work/out3.txt")
 retries3=$(grep -c "trying again" "$work/err3.txt" || true)
+lost3=$(grep -c "connection was lost" "$work/err3.txt" || true)
 after_restart=$(grep -c "ocr/v1/general_basic status=200" "$work/instance2.log" || true)
 seconds3=$(cat "$work/out3.txt.seconds")
 
@@ -177,7 +178,7 @@ seconds1=$(cat "$work/out1.txt.seconds")
 rate() { awk -v n="$count" -v s="$1" 'BEGIN {printf "%.1f", n / s}'; }
 echo "balancer_check: $count pictures through nginx, sorvanel-ocr --jobs 8"
 echo "  3 instances, one killed (SIGKILL) after $killed_at recognitions and restarted 1 s later:"
-echo "    $failed3 wrong or missing, $retries3 retries by the command line, the restarted instance then answered $after_restart, $seconds3 s, $(rate "$seconds3") pictures/s"
+echo "    $failed3 wrong or missing, $retries3 retries by the command line ($lost3 after a lost connection, the rest busy), the restarted instance then answered $after_restart, $seconds3 s, $(rate "$seconds3") pictures/s"
 echo "  1 instance: $failed1 wrong or missing, $retries1 retries, $seconds1 s, $(rate "$seconds1") pictures/s"
 if [ "$failed3" -ne 0 ] || [ "$failed1" -ne 0 ]; then
   echo "balancer_check: FAILED; the command line said:" >&2
