@@ -185,7 +185,7 @@ std::string ServiceUsage() {
          "  --workers N              engine threads (default: the number of cores)\n"
          "  --queue N                requests waiting for a worker before the service\n"
          "                           answers \"busy\" (default: 4 per worker)\n"
-         "  --connections N          connections served at once (default: workers + queue + 8)\n"
+         "  --connections N          requests served at once (default: workers + queue + 8)\n"
          "  --keys-file FILE         more accepted key pairs, \"apikey secret\" a line\n"
          "  --token-secret-file FILE the secret that signs tokens (default: made at the\n"
          "                           first start in the state folder); instances that\n"

@@ -37,6 +37,21 @@ std::string SlowText() {
          "Glib jocks quiz nymph to vex dwarf";
 }
 
+// Starts reading `picture` (accurately) on a thread of its own, the reply into *reply,
+// and returns once the engine is at work, which the service's processor time shows
+// (the slow picture takes about 0.7 s of it on a desktop processor of 2024).
+std::thread ReadWhileTheTestGoesOn(const ServiceProcess& service, const Text& token,
+                                   const std::string& picture, Text& reply) {
+  const double idleCpu = service.CpuSeconds();
+  std::thread client(
+      [&reply, token, picture] { reply = RecognizeText(kAccurateRecognition, token, picture); });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (service.CpuSeconds() < idleCpu + 0.15 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(10ms);
+  }
+  return client;
+}
+
 mode_t Mode(const std::string& path) {
   struct stat status {};
   ::stat(path.c_str(), &status);
@@ -320,13 +335,8 @@ TEST_F(ServiceProtocolTest, HealthTellsReadyBusyAndDraining) {
   EXPECT_EQ(ReplyStatus(probe("/healthz")), 200);
   const std::string slow = Picture("slow.png", SlowText());
   const Text token = DemoToken();
-  const double idleCpu = service->CpuSeconds();
   Text reply;
-  std::thread client([&] { reply = RecognizeText(kAccurateRecognition, token, slow); });
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (service->CpuSeconds() < idleCpu + 0.15 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  std::thread client = ReadWhileTheTestGoesOn(*service, token, slow, reply);
   const std::string busy = probe("/healthz");
   EXPECT_EQ(ReplyStatus(busy), 503) << busy;
   EXPECT_NE(busy.find("busy"), std::string::npos) << busy;
@@ -352,16 +362,9 @@ TEST_F(ServiceProtocolTest, SigtermFinishesTheRequestUnderWay) {
   const std::string slow = Picture("slow.png", SlowText());
   const Text token = DemoToken();
   ASSERT_FALSE(token.empty());
-  const double idleCpu = service->CpuSeconds();
 
   Text reply;
-  std::thread client([&] { reply = RecognizeText(kAccurateRecognition, token, slow); });
-  // The engine is at work once the service burns processor time (the picture takes
-  // about 0.7 s of it on a desktop processor of 2024).
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (service->CpuSeconds() < idleCpu + 0.15 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(10ms);
-  }
+  std::thread client = ReadWhileTheTestGoesOn(*service, token, slow, reply);
   EXPECT_EQ(service->Terminate(), 0) << service->ErrorOutput();
   client.join();
   EXPECT_NE(Squeezed(ExtractRecognizedText(reply).str()).find("quickbrownfox"), std::string::npos)
