@@ -5,7 +5,9 @@
 // error says why), 2 for a usage error.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -49,6 +51,19 @@ sigset_t BlockStopSignals() {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   return stopSignals;
+}
+
+// Every connection held takes a descriptor, and the server holds up to
+// HttpsServerSettings::maxConnections (1000); the usual soft limit of 1024 leaves too few
+// beside the models and the state folder, so it is raised to the hard limit (at most
+// 65536, far more than the server holds).
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, 65536);
+  if (limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = wanted;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::string ListenAddress(const std::string& host, int port) {
@@ -121,6 +136,7 @@ int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
 
 int main(int argc, char** argv) {
   const sigset_t stopSignals = BlockStopSignals();
+  RaiseOpenFileLimit();
   std::string error;
   const std::optional<ServiceOptions> options = ParseServiceOptions(argc, argv, &error);
   if (!options) {
