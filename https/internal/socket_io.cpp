@@ -31,8 +31,8 @@ SocketAddress AddressOf(const sockaddr_storage& address) {
 
 bool WaitFor(int fd, short events, Clock::time_point deadline, int stopFd) {
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    // Rounded up, so that a wait that returns false has reached its deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
     pollfd fds[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
     const int ready =
