@@ -10,6 +10,7 @@
 #include "https/internal/connection.h"
 #include "https/internal/connection_loop.h"
 #include "https/internal/connection_pool.h"
+#include "https/internal/httplib_adapter.h"
 #include "https/internal/listener.h"
 #include "https/internal/tls_context.h"
 
@@ -66,6 +67,7 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const HttpsServerSettings& setti
   impl->listener = internal::Listener::Open(settings.host, settings.port, error);
   if (!impl->listener) return nullptr;
 
+  internal::WarmUpHttplib();
   Impl* raw = impl.get();
   raw->pool = std::make_unique<internal::ConnectionPool>(
       raw->settings, raw->handler, raw->logger, raw->state,

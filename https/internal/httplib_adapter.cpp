@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "https/connection_limits.h"
@@ -46,6 +47,28 @@ class StreamForHttplib final : public httplib::Stream {
 class Router : public httplib::Server {
  public:
   using httplib::Server::process_request;
+};
+
+// Requests read from memory, replies dropped: for WarmUpHttplib.
+class MemoryStream final : public httplib::Stream {
+ public:
+  explicit MemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool is_readable() const override { return at_ < bytes_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* ptr, size_t size) override {
+    const std::size_t n = std::min(size, bytes_.size() - at_);
+    bytes_.copy(ptr, n, at_);
+    at_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char*, size_t size) override { return static_cast<ssize_t>(size); }
+  void get_remote_ip_and_port(std::string&, int&) const override {}
+  void get_local_ip_and_port(std::string&, int&) const override {}
+  socket_t socket() const override { return -1; }
+
+ private:
+  std::string bytes_;
+  std::size_t at_ = 0;
 };
 
 std::string QueryOf(const httplib::Request& request) {
@@ -256,6 +279,31 @@ void HttplibAdapter::Impl::AddErrorAndLog() {
     record.duration =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - exchange.started);
     logger(record);
+  });
+}
+
+void WarmUpHttplib() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Router router;
+    router.Get(".*", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("{}", "application/json");
+    });
+    router.Post(".*", [](const httplib::Request&, httplib::Response& response,
+                         const httplib::ContentReader& read) {
+      read([](const char*, std::size_t) { return true; });
+      response.set_content("{}", "application/json");
+    });
+    for (const char* request : {"GET /a?b=c HTTP/1.1\r\nHost: a\r\n\r\n",
+                                "POST /a HTTP/1.1\r\nHost: a\r\nContent-Length: 3\r\n\r\na=b"}) {
+      MemoryStream stream(request);
+      bool closed = false;
+      try {
+        router.process_request(stream, true, closed, nullptr);
+      } catch (...) {
+        // Only the tables matter here.
+      }
+    }
   });
 }
 

@@ -36,6 +36,13 @@ struct ExchangeOutcome {
   bool linger = false;    // a body was left unread: drop what the client still sends
 };
 
+// Runs httplib once over requests in memory (a GET and a POST with a body), so that the
+// static tables it makes on first use (the request methods it knows, among others) are
+// made on the calling thread. Call before starting the threads that serve requests:
+// their creation then orders those tables before every use, which a thread checker,
+// blind inside the uninstrumented library, could not otherwise see. Idempotent.
+void WarmUpHttplib();
+
 class HttplibAdapter {
  public:
   // Once the state says it is stopping, every reply says "Connection: close".
