@@ -36,11 +36,14 @@ stop_all() {
 }
 trap stop_all EXIT
 
-# A port nothing listens on now: nginx cannot pick one itself as the instances do.
+# A port nothing listens on now, below the range the system hands out to outgoing
+# connections (a port in it may be some connection's own end, which a look from here
+# cannot see): nginx cannot pick one itself as the instances do.
 free_port() {
-  local port
+  local low port
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
   for _ in $(seq 100); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((10000 + RANDOM % (low - 10000)))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then echo "$port"; return; fi
   done
   echo "balancer_check: no free port" >&2
@@ -90,22 +93,27 @@ start_instance() {
   exit 1
 }
 
-# start_nginx PORT...: nginx on a port of its own in front of the instances on PORTs.
+# start_nginx PORT...: nginx on a port of its own in front of the instances on PORTs
+# (another port when the one picked is taken meanwhile).
 start_nginx() {
   local servers="" port
   for port in "$@"; do servers+="server 127.0.0.1:$port max_fails=3 fail_timeout=5s; "; done
-  nginx_port=$(free_port)
   mkdir -p "$work/nginx"
-  sed -e "s|@LISTEN@|127.0.0.1:$nginx_port|" -e "s|@CERT@|$work/state1/cert.pem|" \
-    -e "s|@KEY@|$work/state1/key.pem|" -e "s|@SERVERS@|$servers|" \
-    -e "s|@UPSTREAM_CA@|$work/state1/cert.pem|" -e "s|@UPSTREAM_NAME@|localhost|" \
-    -e "s|@PREFIX@|$work/nginx|" "$repo/deploy/nginx/sorvanel.conf.template" >"$work/nginx.conf"
-  "$nginx_bin" -t -q -c "$work/nginx.conf" -p "$work/nginx"
-  "$nginx_bin" -c "$work/nginx.conf" -p "$work/nginx" -g "daemon off;" 2>>"$work/nginx/stderr.log" &
-  nginx_pid=$!
-  for _ in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && return
-    sleep 0.1
+  for _ in 1 2 3 4 5; do
+    nginx_port=$(free_port)
+    sed -e "s|@LISTEN@|127.0.0.1:$nginx_port|" -e "s|@CERT@|$work/state1/cert.pem|" \
+      -e "s|@KEY@|$work/state1/key.pem|" -e "s|@SERVERS@|$servers|" \
+      -e "s|@UPSTREAM_CA@|$work/state1/cert.pem|" -e "s|@UPSTREAM_NAME@|localhost|" \
+      -e "s|@PREFIX@|$work/nginx|" "$repo/deploy/nginx/sorvanel.conf.template" >"$work/nginx.conf"
+    "$nginx_bin" -t -q -c "$work/nginx.conf" -p "$work/nginx"
+    "$nginx_bin" -c "$work/nginx.conf" -p "$work/nginx" -g "daemon off;" 2>>"$work/nginx/stderr.log" &
+    nginx_pid=$!
+    for _ in $(seq 100); do
+      (exec 3<>"/dev/tcp/127.0.0.1/$nginx_port") 2>/dev/null && return
+      kill -0 "$nginx_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    stop_nginx
   done
   echo "balancer_check: nginx did not start" >&2
   cat "$work/nginx/error.log" "$work/nginx/stderr.log" >&2 || true
@@ -163,6 +171,8 @@ retries3=$(grep -c "trying again" "$work/err3.txt" || true)
 lost3=$(grep -c "connection was lost" "$work/err3.txt" || true)
 after_restart=$(grep -c "ocr/v1/general_basic status=200" "$work/instance2.log" || true)
 seconds3=$(cat "$work/out3.txt.seconds")
+# Requests nginx took from the killed instance to another: two upstreams in one line.
+moved3=$(grep -c 'upstream=[^ ]*, ' "$work/nginx/access.log" || true)
 
 # One instance behind nginx, for the throughput of one against three.
 stop_nginx
@@ -178,7 +188,7 @@ seconds1=$(cat "$work/out1.txt.seconds")
 rate() { awk -v n="$count" -v s="$1" 'BEGIN {printf "%.1f", n / s}'; }
 echo "balancer_check: $count pictures through nginx, sorvanel-ocr --jobs 8"
 echo "  3 instances, one killed (SIGKILL) after $killed_at recognitions and restarted 1 s later:"
-echo "    $failed3 wrong or missing, $retries3 retries by the command line ($lost3 after a lost connection, the rest busy), the restarted instance then answered $after_restart, $seconds3 s, $(rate "$seconds3") pictures/s"
+echo "    $failed3 wrong or missing; nginx sent $moved3 requests on to another instance; $retries3 retries by the command line ($lost3 after a lost connection, the rest busy); the restarted instance then answered $after_restart; $seconds3 s, $(rate "$seconds3") pictures/s"
 echo "  1 instance: $failed1 wrong or missing, $retries1 retries, $seconds1 s, $(rate "$seconds1") pictures/s"
 if [ "$failed3" -ne 0 ] || [ "$failed1" -ne 0 ]; then
   echo "balancer_check: FAILED; the command line said:" >&2
