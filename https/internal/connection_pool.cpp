@@ -31,21 +31,27 @@ ConnectionPool::ConnectionPool(const HttpsServerSettings& settings, const HttpsH
 ConnectionPool::~ConnectionPool() { Finish(); }
 
 void ConnectionPool::Take(ConnectionPtr connection) {
-  {
-    std::lock_guard lock(mutex_);
-    waiting_.push_back(std::move(connection));
-  }
-  changed_.notify_all();
+  std::lock_guard lock(mutex_);
+  waiting_.push_back(std::move(connection));
+  WakeLatestIdle();
 }
 
 void ConnectionPool::Finish() {
   {
     std::lock_guard lock(mutex_);
     finishing_ = true;
+    while (!idle_.empty()) WakeLatestIdle();
   }
-  changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
+}
+
+void ConnectionPool::WakeLatestIdle() {
+  if (idle_.empty()) return;
+  Idle* latest = idle_.back();
+  idle_.pop_back();
+  latest->woken = true;
+  latest->wake.notify_one();
 }
 
 std::deque<ConnectionPtr>::iterator ConnectionPool::NextStartable() {
@@ -56,13 +62,17 @@ std::deque<ConnectionPtr>::iterator ConnectionPool::NextStartable() {
 
 void ConnectionPool::Work() {
   HttplibAdapter adapter(settings_, handler_, logger_, state_);
+  Idle me;
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] {
-      return (finishing_ && waiting_.empty()) || NextStartable() != waiting_.end();
-    });
     const auto next = NextStartable();
-    if (next == waiting_.end()) return;  // finishing, and nothing waits
+    if (next == waiting_.end()) {
+      if (finishing_ && waiting_.empty()) return;
+      idle_.push_back(&me);
+      me.wake.wait(lock, [&me] { return me.woken; });
+      me.woken = false;
+      continue;
+    }
     ConnectionPtr connection = std::move(*next);
     waiting_.erase(next);
     const bool body = connection->needsBody;
@@ -71,7 +81,8 @@ void ConnectionPool::Work() {
     Serve(std::move(connection), adapter);
     lock.lock();
     readingBodies_ -= body;
-    if (body) changed_.notify_all();  // a request with a body may start now
+    // A request with a body may start now; this thread looks first, another if more do.
+    if (body && !waiting_.empty()) WakeLatestIdle();
   }
 }
 

@@ -6,7 +6,11 @@
 //
 // Requests wait in a line for a thread. Of `connectionThreads`, kThreadsForBodiless
 // (when there are more than that) take only requests without a body, so that health
-// checks and other quick requests are answered while slow uploads hold the rest.
+// checks and other quick requests are answered while slow uploads hold the rest. The
+// thread that went idle last is woken first, so that a steady load keeps to as few
+// threads as it needs: each thread that allocates holds memory of its own (its malloc
+// arena, OpenSSL's and httplib's state), which a rotation through every thread would
+// grow for nothing.
 //
 // Thread safety: Take may be called from any thread (the loop's); BeginStop and Finish
 // from one that is not the pool's.
@@ -63,8 +67,16 @@ class ConnectionPool {
   const GiveBack giveBack_;
   const int threadsForBodies_;  // at most this many threads read bodies at once
 
+  // A thread waiting for work, on its own condition, so that one in particular can be
+  // woken.
+  struct Idle {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+  void WakeLatestIdle();  // REQUIRES: mutex_ held
+
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::vector<Idle*> idle_;  // the thread that went idle last at the back
   std::deque<ConnectionPtr> waiting_;
   int readingBodies_ = 0;
   bool finishing_ = false;
