@@ -1,6 +1,6 @@
-// Eight clients, twenty requests each, all at once against one sorvanel-service: every
+// Eight clients, forty requests each, all at once against one sorvanel-service: every
 // reply must be the right one for its picture, and the service's memory must level off
-// (resident size after the last round against the first). Run under ThreadSanitizer
+// (resident size after the last round against the one halfway). Run under ThreadSanitizer
 // by its label; the threads checked there are the client's (the service is a process
 // of its own, built with the same sanitizer).
 #include <gtest/gtest.h>
@@ -22,11 +22,13 @@ namespace sorvanel::test {
 namespace {
 
 constexpr int kClients = 8;
-constexpr int kRounds = 20;
+constexpr int kRounds = 40;
 
-// Growth of the resident size from the end of the first round to the end of the last
-// that counts as steady. The allocator's arenas (one per thread that ever allocated)
-// fill during the first rounds; a leak of one picture a request would add far more.
+// Growth of the resident size over the second half of the rounds that counts as
+// steady. The allocators (malloc's arenas, one per thread that ever allocated, and the
+// runtime's) fill over the first twenty rounds or so, by 50 to 80 MB on a 2-core machine
+// and unevenly from run to run, and then stay level (measured over 60 rounds: within
+// 10 MB from round 20 on); a leak grows on through the second half.
 // The sanitizers' own bookkeeping (ASan keeps freed memory in quarantine, 256 MB by
 // default) needs a larger allowance.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -42,7 +44,7 @@ const std::array<const char*, kClients> kTexts = {
 
 class ServiceLoadTest : public ServiceFixture {};
 
-TEST_F(ServiceLoadTest, EightClientsTwentyRequestsEach) {
+TEST_F(ServiceLoadTest, EightClientsFortyRequestsEach) {
   // Enough waiting room that eight requests at once are never turned away.
   const auto service = Start("state", {"--workers", "2", "--queue", "8"});
   ASSERT_TRUE(service->listening());
@@ -54,14 +56,9 @@ TEST_F(ServiceLoadTest, EightClientsTwentyRequestsEach) {
   const Text token = DemoToken();
   ASSERT_FALSE(token.empty()) << service->ErrorOutput();
 
-  long firstRoundKiB = 0, lastRoundKiB = 0;
   std::vector<long> residentByRound;
-  std::barrier roundDone(kClients, [&]() noexcept {
-    const long resident = service->ResidentKiB();
-    if (firstRoundKiB == 0) firstRoundKiB = resident;
-    lastRoundKiB = resident;
-    residentByRound.push_back(resident);
-  });
+  std::barrier roundDone(kClients,
+                         [&]() noexcept { residentByRound.push_back(service->ResidentKiB()); });
   std::atomic<int> right{0};
   std::vector<std::string> failures(kClients);
   const auto start = std::chrono::steady_clock::now();
@@ -107,10 +104,11 @@ TEST_F(ServiceLoadTest, EightClientsTwentyRequestsEach) {
         << "client " << i << " (" << kTexts[static_cast<std::size_t>(i)]
         << "): " << failures[static_cast<std::size_t>(i)];
   }
-  ASSERT_GT(firstRoundKiB, 0);
-  EXPECT_LE(lastRoundKiB - firstRoundKiB, kAllowedGrowthKiB)
-      << "resident " << firstRoundKiB << " KiB after the first round, " << lastRoundKiB
-      << " KiB after the last";
+  ASSERT_EQ(residentByRound.size(), static_cast<std::size_t>(kRounds));
+  const long halfwayKiB = residentByRound[kRounds / 2 - 1], lastKiB = residentByRound.back();
+  ASSERT_GT(halfwayKiB, 0);
+  EXPECT_LE(lastKiB - halfwayKiB, kAllowedGrowthKiB)
+      << "resident " << halfwayKiB << " KiB halfway, " << lastKiB << " KiB after the last round";
   std::printf("%d requests in %.1f s; resident KiB after each round:", kClients * kRounds, seconds);
   for (const long resident : residentByRound) std::printf(" %ld", resident);
   std::printf("\n");
