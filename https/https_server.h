@@ -58,6 +58,9 @@ struct HttpsServerSettings {
   int port = 8443;                 // 0: any free port (see HttpsServer::port)
   std::string certFile;            // PEM certificate chain
   std::string keyFile;             // PEM private key
+  // A socket already bound and listening (one handed over by systemd), served in place
+  // of binding host and port; the server owns it from Start on, and closes it.
+  int listenFd = -1;
   // Connections served at once; each holds one thread while open.
   int connectionThreads = 16;
   // Accepted connections waiting for a thread; further ones are closed at once.

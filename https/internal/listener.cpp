@@ -44,6 +44,10 @@ std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std:
   return nullptr;
 }
 
+std::unique_ptr<Listener> Listener::Adopt(int fd) {
+  return std::unique_ptr<Listener>(new Listener(fd, LocalAddress(fd).port));
+}
+
 Listener::~Listener() { Close(); }
 
 void Listener::Close() {
