@@ -13,6 +13,8 @@ include(GNUInstallDirs)
 set(SORVANEL_INSTALL_PRIVATE_LIBDIR lib/sorvanel)
 # The recognition models, found by the installed service without options.
 set(SORVANEL_INSTALL_MODELSDIR ${CMAKE_INSTALL_DATADIR}/sorvanel/models)
+# The package's documents: copyright, changelog, the licences of what it bundles.
+set(SORVANEL_INSTALL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/sorvanel)
 
 # The application's identifier: the desktop entry's, the icon's and the metainfo's name.
 set(SORVANEL_APP_ID "org.sorvanel.Sorvanel")
@@ -57,10 +59,9 @@ install(FILES "${generated}/${SORVANEL_APP_ID}.metainfo.xml"
 install(FILES "${packaging}/sorvanel-service.socket" "${generated}/sorvanel-service.service"
         DESTINATION lib/systemd/user)
 
-set(docdir ${CMAKE_INSTALL_DATADIR}/doc/sorvanel)
-install(FILES "${packaging}/copyright" DESTINATION ${docdir})
+install(FILES "${packaging}/copyright" DESTINATION ${SORVANEL_INSTALL_DOCDIR})
 configure_file("${packaging}/changelog.in" "${generated}/changelog" @ONLY)
-sorvanel_install_gzipped("${generated}/changelog" DESTINATION ${docdir} RENAME changelog.Debian)
+sorvanel_install_gzipped("${generated}/changelog" DESTINATION ${SORVANEL_INSTALL_DOCDIR} RENAME changelog.Debian)
 # What lintian is told to accept, each with its reason.
 install(FILES "${packaging}/lintian-overrides" DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME sorvanel)
