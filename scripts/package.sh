@@ -223,8 +223,10 @@ unshare --net bash "$0" --offline-read "$root" "$listen" "$execstart" "$picture"
 [ "$transcript" -eq 0 ] || fail "the installed sorvanel-ocr did not read the picture"
 [ "$(cat "$root/tmp/ocr.out")" = "$expected_text" ] ||
   fail "the installed sorvanel-ocr read other text than the picture holds"
-grep -q 'listening on .*socket' "$root/tmp/service.log" ||
+grep -q 'listening on .*the socket from systemd' "$root/tmp/service.log" ||
   fail "the service did not take its listening socket from the activator"
+grep -q 'models loaded from /usr/share/sorvanel/models$' "$root/tmp/service.log" ||
+  fail "the service did not load the installed models"
 
 section "apt-get purge sorvanel"
 in_root sh -c 'DEBIAN_FRONTEND=noninteractive apt-get purge -y -q sorvanel' \
