@@ -47,6 +47,8 @@ configure_file("${packaging}/sorvanel.metainfo.xml.in"
                "${generated}/${SORVANEL_APP_ID}.metainfo.xml" @ONLY)
 configure_file("${packaging}/sorvanel-service.service.in"
                "${generated}/sorvanel-service.service" @ONLY)
+configure_file("${packaging}/sorvanel-service.socket.in" "${generated}/sorvanel-service.socket"
+               @ONLY)
 
 install(FILES "${generated}/${SORVANEL_APP_ID}.desktop"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -56,7 +58,7 @@ install(FILES "${generated}/${SORVANEL_APP_ID}.metainfo.xml"
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # systemd looks for user units of packages in /usr/lib/systemd/user, whatever the
 # architecture's library folder.
-install(FILES "${packaging}/sorvanel-service.socket" "${generated}/sorvanel-service.service"
+install(FILES "${generated}/sorvanel-service.socket" "${generated}/sorvanel-service.service"
         DESTINATION lib/systemd/user)
 
 install(FILES "${packaging}/copyright" DESTINATION ${SORVANEL_INSTALL_DOCDIR})

@@ -29,12 +29,14 @@ started=$SECONDS
 # loopback, and the port is ours even when this machine's own service holds it.
 if [ "${1:-}" = "--offline-read" ]; then
   shift
-  root=$1 listen=$2 execstart=$3 picture=$4
+  root=$1 listen=$2 prepare=$3 execstart=$4 picture=$5
   ip link set lo up
   as_user=(chroot --userspec=tester:tester "$root"
     env -i HOME=/home/tester USER=tester PATH=/usr/bin:/bin LANG=C.UTF-8)
-  # As systemd does for the socket unit: listen, and at the first connection start the
-  # service's ExecStart with the socket as descriptor 3.
+  # As systemd does for the socket unit: its ExecStartPre, then listen, and at the first
+  # connection start the service's ExecStart with the socket as descriptor 3.
+  read -r -a command <<<"$prepare"
+  "${as_user[@]}" "${command[@]}" || { echo "the socket's ExecStartPre failed"; exit 1; }
   read -r -a command <<<"$execstart"
   "${as_user[@]}" systemd-socket-activate -l "$listen" "${command[@]}" \
     >"$root/tmp/service.log" 2>&1 &
@@ -89,7 +91,7 @@ debs=("$build"/sorvanel_*.deb)
 deb=${debs[0]}
 [ -f "$deb" ] || fail "cpack made no package"
 echo "$deb: $(stat -c %s "$deb") bytes, installed size $(dpkg-deb -f "$deb" Installed-Size) KiB"
-dpkg-deb --info "$deb" | sed -n '/^ Package:/,$p'
+dpkg-deb --field "$deb"
 
 section "dpkg-deb --contents"
 contents=$(dpkg-deb --contents "$deb")
@@ -153,12 +155,14 @@ rm -rf "$root"
 # archive (its one-line or deb822 sources).
 mirror=$(
   cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-    awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }'
+    awk '$1 == "deb" && $3 == "bookworm" { print $2; exit }' || true
 )
 if [ -z "$mirror" ]; then
   mirror=$(awk '
-    /^URIs:/ { uri = $2 } /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == "bookworm") found = uri }
-    /^$/ { uri = "" } END { print found }' /etc/apt/sources.list.d/*.sources 2>/dev/null)
+    /^URIs:/ { uri = $2 }
+    /^Suites:/ { for (i = 2; i <= NF; i++) if ($i == "bookworm" && found == "") found = uri }
+    /^$/ { uri = "" }
+    END { print found }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
 fi
 [ -n "$mirror" ] || fail "no bookworm mirror in this machine's apt sources"
 cache=()
@@ -217,9 +221,11 @@ pango-view --no-display --font="WenQuanYi Micro Hei 24" --margin=20 --text="$exp
 chmod 644 "$root$picture"
 execstart=$(sed -n 's/^ExecStart=//p' "$root$units/sorvanel-service.service")
 listen=$(sed -n 's/^ListenStream=//p' "$root$units/sorvanel-service.socket")
-echo "socket: $listen; ExecStart: $execstart"
+prepare=$(sed -n 's/^ExecStartPre=//p' "$root$units/sorvanel-service.socket")
+echo "socket: $listen, ExecStartPre: $prepare; service: ExecStart: $execstart"
 transcript=0
-unshare --net bash "$0" --offline-read "$root" "$listen" "$execstart" "$picture" || transcript=$?
+unshare --net bash "$0" --offline-read "$root" "$listen" "$prepare" "$execstart" "$picture" ||
+  transcript=$?
 [ "$transcript" -eq 0 ] || fail "the installed sorvanel-ocr did not read the picture"
 [ "$(cat "$root/tmp/ocr.out")" = "$expected_text" ] ||
   fail "the installed sorvanel-ocr read other text than the picture holds"

@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, kVersion);
     return 0;
   }
+  if (options->makeState) {
+    return PrepareCredentials(*options, &error) ? 0 : Fail(error);
+  }
   // Taken before any thread starts: it reads and clears the environment.
   const std::optional<PassedSocket> passed = TakeSystemdSocket(&error);
   if (!passed) return Fail(error);

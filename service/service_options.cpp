@@ -71,6 +71,7 @@ void AddOptions(CLI::App& app, ServiceOptions& options, GivenOptions& given) {
   app.add_option("--connections", given.connections);
   app.add_option("--idle-exit", given.idleExit);
   app.add_flag("--version", options.version);
+  app.add_flag("--make-state", options.makeState);
 }
 
 // The text options that were given must not be empty ("--models=").
@@ -197,6 +198,9 @@ std::string ServiceUsage() {
          "                           share it accept each other's tokens\n"
          "  --idle-exit SECONDS      end after SECONDS without a request, with exit\n"
          "                           status 0 (default 0: never)\n"
+         "  --make-state             make the state folder's certificate and token secret\n"
+         "                           where missing, and exit (the socket unit runs it\n"
+         "                           before it listens)\n"
          "  --help, --version\n"
          "\n"
          "Given a listening socket by systemd (LISTEN_FDS), it serves that one and\n"

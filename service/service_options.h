@@ -23,6 +23,7 @@ struct ServiceOptions {
   int connections = 0;          // --connections; workers + queue + 8 by default
   std::string keysFile;         // --keys-file
   std::string tokenSecretFile;  // --token-secret-file
+  bool makeState = false;       // --make-state: prepare the state folder and exit
   bool help = false;            // --help
   bool version = false;         // --version
 };

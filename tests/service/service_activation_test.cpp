@@ -65,6 +65,24 @@ TEST_F(ServiceActivationTest, ServesThePassedSocketAndEndsWhenIdle) {
       << service.ErrorOutput();
 }
 
+TEST_F(ServiceActivationTest, MakeStateMakesTheCertificateAndKeepsIt) {
+  // What the socket unit runs before it listens: a client that starts the service with
+  // its connection must find the certificate it is to trust already there.
+  const std::string state = folder_.File("state");
+  ServiceProcess first(state, {"--make-state"});
+  EXPECT_EQ(first.WaitForExit(), 0) << first.ErrorOutput();
+  EXPECT_FALSE(first.listening());
+  const std::string certificate = ReadBytes(state + "/cert.pem");
+  const std::string secret = ReadBytes(state + "/token-secret");
+  EXPECT_NE(certificate.find("BEGIN CERTIFICATE"), std::string::npos);
+  EXPECT_FALSE(secret.empty());
+  // Once made, they stay: the service started next serves with that certificate.
+  ServiceProcess again(state, {"--make-state"});
+  EXPECT_EQ(again.WaitForExit(), 0) << again.ErrorOutput();
+  EXPECT_EQ(ReadBytes(state + "/cert.pem"), certificate);
+  EXPECT_EQ(ReadBytes(state + "/token-secret"), secret);
+}
+
 TEST_F(ServiceActivationTest, RefusesWhatIsNotOneListeningTcpSocket) {
   const LoopbackSocket datagram(SOCK_DGRAM, false);
   const LoopbackSocket unlistened(SOCK_STREAM, false);

@@ -30,7 +30,7 @@ TEST(ServiceOptionsTest, Defaults) {
   EXPECT_EQ(options->idleExitSeconds, 0);
 }
 
-TEST(ServiceOptionsTest, IdleExit) {
+TEST(ServiceOptionsTest, StartedOnDemand) {
   std::string error;
   std::optional<ServiceOptions> options = Parse({"--idle-exit", "600"}, &error);
   ASSERT_TRUE(options) << error;
@@ -38,6 +38,10 @@ TEST(ServiceOptionsTest, IdleExit) {
   options = Parse({"--idle-exit=0"}, &error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->idleExitSeconds, 0);
+  EXPECT_FALSE(options->makeState);
+  options = Parse({"--make-state", "--state-dir", "/tmp/s"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->makeState);
 }
 
 TEST(ServiceOptionsTest, Accepted) {
