@@ -19,15 +19,15 @@
 #include "https/https_server.h"
 #include "service/accepted_keys.h"
 #include "service/access_tokens.h"
-#include "service/idle_watch.h"
 #include "service/internal/credentials.h"
+#include "service/internal/idle_watch.h"
+#include "service/internal/systemd_socket.h"
+#include "service/internal/wait_for_stop.h"
 #include "service/recognition_service.h"
 #include "service/request_limits.h"
 #include "service/request_log.h"
 #include "service/service_options.h"
 #include "service/state_folder.h"
-#include "service/systemd_socket.h"
-#include "service/wait_for_stop.h"
 #include "service/worker_pool.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "service/models_folder.h"
+#include "service/internal/models_folder.h"
 
 namespace sorvanel::service {
 namespace {

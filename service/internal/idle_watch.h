@@ -1,10 +1,11 @@
+// INTERNAL to service/
 // When a service started on demand has gone long enough without a request to end
 // itself: the time since the last request ended, while none is under way.
 //
 // Thread safety: Busy guards are made and dropped on the request threads, several at
 // once; TimeLeft may be called from any thread.
-#ifndef SORVANEL_SERVICE_IDLE_WATCH_H_
-#define SORVANEL_SERVICE_IDLE_WATCH_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_IDLE_WATCH_H_
+#define SORVANEL_SERVICE_INTERNAL_IDLE_WATCH_H_
 
 #include <chrono>
 #include <mutex>
@@ -46,4 +47,4 @@ class IdleWatch {
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_IDLE_WATCH_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_IDLE_WATCH_H_

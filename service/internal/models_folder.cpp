@@ -1,4 +1,4 @@
-#include "service/models_folder.h"
+#include "service/internal/models_folder.h"
 
 #include <filesystem>
 #include <system_error>

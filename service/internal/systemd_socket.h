@@ -1,3 +1,4 @@
+// INTERNAL to service/
 // The listening socket that systemd hands a socket-activated service: the protocol of
 // sd_listen_fds(3), read directly so that the service needs no libsystemd. systemd
 // (or systemd-socket-activate) passes descriptors from 3 on and says so in the
@@ -6,8 +7,8 @@
 //
 // Thread safety: reads and clears the environment; call it once at start, before any
 // thread starts.
-#ifndef SORVANEL_SERVICE_SYSTEMD_SOCKET_H_
-#define SORVANEL_SERVICE_SYSTEMD_SOCKET_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_SYSTEMD_SOCKET_H_
+#define SORVANEL_SERVICE_INTERNAL_SYSTEMD_SOCKET_H_
 
 #include <optional>
 #include <string>
@@ -36,4 +37,4 @@ struct PassedSocket {
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_SYSTEMD_SOCKET_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_SYSTEMD_SOCKET_H_

@@ -1,9 +1,10 @@
+// INTERNAL to service/
 // Where the service finds its recognition models when no --models is given, so that the
 // same program works from the build tree and installed.
 //
 // Thread safety: safe on any thread.
-#ifndef SORVANEL_SERVICE_MODELS_FOLDER_H_
-#define SORVANEL_SERVICE_MODELS_FOLDER_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_MODELS_FOLDER_H_
+#define SORVANEL_SERVICE_INTERNAL_MODELS_FOLDER_H_
 
 #include <string>
 
@@ -16,4 +17,4 @@ std::string DefaultModelsFolder();
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_MODELS_FOLDER_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_MODELS_FOLDER_H_

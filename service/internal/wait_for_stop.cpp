@@ -1,4 +1,4 @@
-#include "service/wait_for_stop.h"
+#include "service/internal/wait_for_stop.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "service/idle_watch.h"
+#include "service/internal/idle_watch.h"
 
 namespace sorvanel::service {
 

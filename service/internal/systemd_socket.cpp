@@ -1,4 +1,4 @@
-#include "service/systemd_socket.h"
+#include "service/internal/systemd_socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

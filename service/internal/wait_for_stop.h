@@ -1,14 +1,15 @@
+// INTERNAL to service/
 // How the service's main thread waits for the end: a stop signal, or, for a service
 // started on demand, the idle limit reached.
 //
 // Thread safety: call on the main thread, with `signals` blocked in every thread (so
 // that only this wait takes them).
-#ifndef SORVANEL_SERVICE_WAIT_FOR_STOP_H_
-#define SORVANEL_SERVICE_WAIT_FOR_STOP_H_
+#ifndef SORVANEL_SERVICE_INTERNAL_WAIT_FOR_STOP_H_
+#define SORVANEL_SERVICE_INTERNAL_WAIT_FOR_STOP_H_
 
 #include <signal.h>
 
-#include "service/idle_watch.h"
+#include "service/internal/idle_watch.h"
 
 namespace sorvanel::service {
 
@@ -19,4 +20,4 @@ int WaitForStop(const sigset_t& signals, const IdleWatch& idle);
 
 }  // namespace sorvanel::service
 
-#endif  // SORVANEL_SERVICE_WAIT_FOR_STOP_H_
+#endif  // SORVANEL_SERVICE_INTERNAL_WAIT_FOR_STOP_H_
