@@ -15,11 +15,13 @@
 # Prints the package's path, size and contents, lintian's output, the transcript of the
 # recognition and the time taken; exits non-zero on the first failed check.
 #
-#   bash scripts/package.sh [--keep-root]
+#   bash scripts/package.sh [--keep-root] [--from-build DIR]
 #
 # The package is built in build/package (release, installed under /usr, with Debian's
-# hardening flags); the root goes to build/package/root and is removed at the end unless
-# --keep-root. SORVANEL_DEBOOTSTRAP_CACHE names a folder that keeps debootstrap's
+# hardening flags). --from-build DIR packages a release build already configured with
+# -DCMAKE_INSTALL_PREFIX=/usr instead (scripts/check.sh packages its own, so as not to
+# build everything a third time). The root goes to DIR/root and is removed at the end
+# unless --keep-root. SORVANEL_DEBOOTSTRAP_CACHE names a folder that keeps debootstrap's
 # downloads between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,30 +62,44 @@ if [ "${1:-}" = "--offline-read" ]; then
   exit
 fi
 
-keep_root=0
-[ "${1:-}" = "--keep-root" ] && keep_root=1
-
 fail() {
   echo "package.sh: FAILED: $*" >&2
   exit 1
 }
 section() { printf '\n== %s\n' "$*"; }
 
+keep_root=0
+build=build/package
+own_build=1
+while [ $# -gt 0 ]; do
+  case $1 in
+    --keep-root) keep_root=1 ;;
+    --from-build)
+      build=${2:?--from-build needs a build folder}
+      own_build=0
+      shift
+      ;;
+    *) fail "unknown argument $1 (see the head of scripts/package.sh)" ;;
+  esac
+  shift
+done
+
 bash scripts/setup.sh
 
-build=build/package
 section "Building the package in $build"
-# Debian's hardening flags, without its -g -O2: the release build type sets the
-# optimisation, and the package ships stripped programs.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-export DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-deps=()
-[ -n "${SORVANEL_DEPS_DIR:-}" ] && deps=(-DSORVANEL_DEPS_DIR="$SORVANEL_DEPS_DIR")
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DSORVANEL_BUILD_TESTS=OFF -DSORVANEL_BUILD_BENCHMARKS=OFF -DSORVANEL_WERROR=ON \
-  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${deps[@]}" >/dev/null
+if [ "$own_build" -eq 1 ]; then
+  # Debian's hardening flags, without its -g -O2: the release build type sets the
+  # optimisation, and the package ships stripped programs.
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+  export DEB_CFLAGS_MAINT_STRIP="-g -O2" DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
+  cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+  ldflags=$(dpkg-buildflags --get LDFLAGS)
+  deps=()
+  [ -n "${SORVANEL_DEPS_DIR:-}" ] && deps=(-DSORVANEL_DEPS_DIR="$SORVANEL_DEPS_DIR")
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DSORVANEL_BUILD_TESTS=OFF -DSORVANEL_BUILD_BENCHMARKS=OFF -DSORVANEL_WERROR=ON \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" "${deps[@]}" >/dev/null
+fi
 cmake --build "$build" -j "$(nproc)"
 rm -f "$build"/sorvanel_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
