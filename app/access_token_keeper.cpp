@@ -11,12 +11,30 @@ namespace sorvanel {
 AccessTokenKeeper::AccessTokenKeeper(Text apiKey, Text secretKey)
     : apiKey_(std::move(apiKey)), secretKey_(std::move(secretKey)) {}
 
-void AccessTokenKeeper::Fetch() {
-  const Text token = FetchAccessToken(apiKey_, secretKey_);
+void AccessTokenKeeper::SetUnreachableHook(UnreachableHook hook) {
+  std::lock_guard lock(mutex_);
+  unreachableHook_ = std::move(hook);
+}
+
+TokenFetch AccessTokenKeeper::FetchOnce(Text* token) const {
+  *token = FetchAccessToken(apiKey_, secretKey_);
+  if (!token->empty()) return TokenFetch::kFetched;
   // The failure is that of the fetch's own exchange, made on this thread.
-  TokenFetch fetch = TokenFetch::kFetched;
-  if (token.empty())
-    fetch = LastWebFailure() != WebFailure::kNone ? TokenFetch::kUnreachable : TokenFetch::kRefused;
+  return LastWebFailure() != WebFailure::kNone ? TokenFetch::kUnreachable : TokenFetch::kRefused;
+}
+
+void AccessTokenKeeper::Fetch() {
+  Text token;
+  TokenFetch fetch = FetchOnce(&token);
+  if (fetch == TokenFetch::kUnreachable) {
+    UnreachableHook hook;
+    {
+      std::lock_guard lock(mutex_);
+      hook = unreachableHook_;
+    }
+    // The hook waits, without the mutex, for as long as a service takes to start.
+    if (hook && hook()) fetch = FetchOnce(&token);
+  }
   Store(token, fetch);
 }
 

@@ -8,9 +8,10 @@
 // recognition is made once more with it; the second reply is the result.
 //
 // The keeper also remembers how its latest fetch ended, so that a recognition that had
-// to go without a token can be told apart: keys refused, or no service to ask. (A
-// program that should start a local service when none answers hooks in where a fetch
-// ends kUnreachable.)
+// to go without a token can be told apart: keys refused, or no service to ask. A fetch
+// that finds no service to ask calls the unreachable hook, when one is set (the window
+// starts the local service there), and is made once more when the hook says the
+// service answers now.
 //
 // Thread safety: every method is safe on any thread; the token is guarded by a mutex,
 // which is never held during a request. The window calls it from its worker thread and
@@ -19,6 +20,7 @@
 #ifndef SORVANEL_APP_ACCESS_TOKEN_KEEPER_H_
 #define SORVANEL_APP_ACCESS_TOKEN_KEEPER_H_
 
+#include <functional>
 #include <mutex>
 
 #include "encoding/text.h"
@@ -47,8 +49,13 @@ class AccessTokenKeeper {
   AccessTokenKeeper(const AccessTokenKeeper&) = delete;
   AccessTokenKeeper& operator=(const AccessTokenKeeper&) = delete;
 
+  // Called on the fetching thread when a fetch found no service to ask; returns whether
+  // one answers now (and the fetch is worth making again).
+  using UnreachableHook = std::function<bool()>;
+  void SetUnreachableHook(UnreachableHook hook);
+
   // Fetches a token and keeps it in place of the one held (an empty one when the fetch
-  // fails). Blocks for one exchange.
+  // fails). Blocks for one exchange, or two and the hook's wait.
   void Fetch();
 
   // The token held (a copy).
@@ -66,6 +73,8 @@ class AccessTokenKeeper {
   void Release();
 
  private:
+  // One fetch's token (empty when it failed) and how it ended.
+  TokenFetch FetchOnce(Text* token) const;
   // Stores a fetched token and how the fetch ended, unless the keeper was released
   // meanwhile.
   void Store(const Text& token, TokenFetch fetch);
@@ -76,6 +85,7 @@ class AccessTokenKeeper {
   Text token_;
   TokenFetch lastFetch_ = TokenFetch::kNotYet;
   bool released_ = false;
+  UnreachableHook unreachableHook_;
 };
 
 }  // namespace sorvanel

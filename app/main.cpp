@@ -9,7 +9,9 @@
 // SORVANEL_SERVICE_HOST, SORVANEL_SERVICE_CA_FILE, SORVANEL_API_KEY and
 // SORVANEL_SECRET_KEY; the end-to-end tests use them for their loopback service). The
 // window speaks the language of the user's locale where it has a translation
-// (translation.h). It ends with exit code 0 when the window is closed; without a
+// (translation.h). When the service host is the build's own on this machine and nothing
+// answers there, the window starts the installed local service itself
+// (local_service_starter.h). It ends with exit code 0 when the window is closed; without a
 // display (neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in
 // one line and ends with exit code 1.
 #include <QApplication>
@@ -19,10 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "app/access_token_keeper.h"
+#include "app/local_service_starter.h"
 #include "app/main_window.h"
 #include "app/recognition_worker.h"
+#include "app/shown_text.h"
 #include "app/translation.h"
 #include "client/service_config.h"
 #include "client/service_environment.h"
@@ -59,6 +64,21 @@ QStringList PicturesOf(const QStringList& arguments) {
   return pictures;
 }
 
+// The starter of the local service for the host in force, when that is the build's own
+// host (not one the environment chose) on this machine and a service program is
+// installed; null otherwise. A started service ends after the idle time of the one
+// that its socket unit starts.
+std::shared_ptr<sorvanel::LocalServiceStarter> StarterForBuildHost() {
+  const sorvanel::Text host = sorvanel::ServiceHost();
+  if (host != sorvanel::DefaultServiceConfig().host) return nullptr;
+  const std::optional<sorvanel::LocalServiceStarter::Settings> settings =
+      sorvanel::LocalServiceStarter::ForHost(
+          sorvanel::FromLibraryText(host), sorvanel::LocalServiceStarter::InstalledServiceProgram(),
+          SORVANEL_IDLE_EXIT_SECONDS);
+  if (!settings) return nullptr;
+  return std::make_shared<sorvanel::LocalServiceStarter>(*settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +96,7 @@ int main(int argc, char** argv) {
   qAddPostRoutine(ReleaseAccessToken);
   int exitCode = 0;
   {
-    sorvanel::MainWindow window(accessToken);
+    sorvanel::MainWindow window(accessToken, StarterForBuildHost());
     window.show();
     window.OpenPictures(PicturesOf(QApplication::arguments()));
     exitCode = QApplication::exec();

@@ -19,7 +19,8 @@
 
 namespace sorvanel {
 
-MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* parent)
+MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper,
+                       std::shared_ptr<LocalServiceStarter> starter, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint) {
@@ -55,6 +56,16 @@ MainWindow::MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* paren
   connect(captureKey, &QShortcut::activated, this, &MainWindow::CaptureRegion);
 
   worker_ = new RecognitionWorker(std::move(keeper), this);
+  if (starter) {
+    const QString log = starter->settings().logFile;
+    worker_->SetServiceStarter(std::move(starter));
+    connect(worker_, &RecognitionWorker::ServiceStarting, this,
+            [this] { editBox_->SetPlaceholder(WindowTexts::StartingService()); });
+    connect(worker_, &RecognitionWorker::ServiceStartEnded, this, [this, log](bool answers) {
+      editBox_->SetPlaceholder(answers ? WindowTexts::StartHint()
+                                       : WindowTexts::ServiceDidNotStart(log));
+    });
+  }
   connect(worker_, &RecognitionWorker::TokenFetched, this, [this] {
     SetBusy(false);
     if (!waiting_.isEmpty()) Recognize(std::exchange(waiting_, {}));

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/access_token_keeper.h"
+#include "app/local_service_starter.h"
 #include "app/recognition_outcome.h"
 
 namespace sorvanel {
@@ -49,7 +50,11 @@ class MainWindow : public QWidget {
 
   // Builds the form and runs OnCreated. The keeper holds the access token; it may
   // outlive the window (a request under way at close still uses it).
-  explicit MainWindow(std::shared_ptr<AccessTokenKeeper> keeper, QWidget* parent = nullptr);
+  // With a `starter`, a token fetch that finds no service starts the local one
+  // (local_service_starter.h), and the placeholder says so while the window waits.
+  explicit MainWindow(std::shared_ptr<AccessTokenKeeper> keeper,
+                      std::shared_ptr<LocalServiceStarter> starter = nullptr,
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   DropTarget* Target() const { return dropTarget_; }

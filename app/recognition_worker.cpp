@@ -164,6 +164,21 @@ bool RecognitionWorker::Busy() const {
 
 int RecognitionWorker::AbandonedRunning() { return abandonedRunning; }
 
+void RecognitionWorker::SetServiceStarter(std::shared_ptr<LocalServiceStarter> starter) {
+  // The keeper is the thread's too: the hook holds the shared part weakly, so that the
+  // two do not keep each other alive.
+  std::weak_ptr<Shared> weak = shared_;
+  shared_->keeper->SetUnreachableHook([starter = std::move(starter), weak] {
+    const std::shared_ptr<Shared> shared = weak.lock();
+    if (shared) shared->Post([](RecognitionWorker* to) { emit to->ServiceStarting(); });
+    const bool answers = starter->StartAndWait();
+    if (shared) {
+      shared->Post([answers](RecognitionWorker* to) { emit to->ServiceStartEnded(answers); });
+    }
+    return answers;
+  });
+}
+
 bool RecognitionWorker::StartTokenFetch() {
   return Start(Job{.fetchToken = true, .paths = {}, .name = {}});
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/access_token_keeper.h"
+#include "app/local_service_starter.h"
 #include "app/recognition_outcome.h"
 
 namespace sorvanel {
@@ -46,6 +47,12 @@ class RecognitionWorker : public QObject {
   // entry); each ends by itself within the web limits.
   static int AbandonedRunning();
 
+  // From now on, whenever a token fetch finds no service to ask, starts the local one
+  // through `starter` and waits for it (local_service_starter.h), on the thread;
+  // ServiceStarting comes before and ServiceStartEnded after, on the GUI thread.
+  // REQUIRES: no job has started yet.
+  void SetServiceStarter(std::shared_ptr<LocalServiceStarter> starter);
+
   // Fetches the access token into the keeper; TokenFetched follows. False when busy.
   [[nodiscard]] bool StartTokenFetch();
 
@@ -60,6 +67,10 @@ class RecognitionWorker : public QObject {
   // The `number`th picture of `count` (from 1) is about to be sent.
   void Progress(const QString& name, int number, int count);
   void RecognitionFinished(const std::vector<sorvanel::RecognitionOutcome>& outcomes);
+  // The local service is being started, and the start has ended: `answers` tells
+  // whether it answers now.
+  void ServiceStarting();
+  void ServiceStartEnded(bool answers);
 
  private:
   struct Shared;

@@ -2,24 +2,10 @@
 
 #include <QStringList>
 
+#include "app/local_host.h"
 #include "app/shown_text.h"
 
 namespace sorvanel {
-namespace {
-
-// Whether the host (with its port) is this machine, where the local service would run.
-bool IsThisMachine(const QString& host) {
-  QString name = host;
-  if (name.startsWith('[')) {
-    name = name.mid(1, name.indexOf(']') - 1);
-  } else if (name.count(':') == 1) {
-    name = name.left(name.indexOf(':'));
-  }
-  return name == QLatin1String("localhost") || name == QLatin1String("127.0.0.1") ||
-         name == QLatin1String("::1");
-}
-
-}  // namespace
 
 QString WindowTexts::Caption() { return QStringLiteral("Sorvanel"); }
 
@@ -32,6 +18,18 @@ QString WindowTexts::StartHint() {
   return tr(
       "Drop a picture here, paste one with Ctrl+V, or capture a region of the screen "
       "with Ctrl+Shift+A. Its text will appear here.");
+}
+
+QString WindowTexts::StartingService() {
+  return tr(
+      "Starting the local recognition service, sorvanel-service: its models take a few "
+      "seconds to load.");
+}
+
+QString WindowTexts::ServiceDidNotStart(const QString& log) {
+  if (log.isEmpty()) return tr("The local recognition service, sorvanel-service, did not start.");
+  return tr("The local recognition service, sorvanel-service, did not start: its log is %1.")
+      .arg(log);
 }
 
 QString WindowTexts::PastedPictureName() { return tr("the pasted picture"); }
@@ -96,7 +94,7 @@ QString WindowTexts::FailureText(WebFailure failure) {
 }
 
 QString WindowTexts::HowToReach(const QString& host) {
-  if (IsThisMachine(host))
+  if (LocalHostOf(host))
     return tr(
         "Start the local service with sorvanel-service (or bash scripts/run.sh), then "
         "try again.");

@@ -31,6 +31,10 @@ class WindowTexts {
 
   // The placeholder of the empty box at start: how to use the window.
   static QString StartHint();
+  // The placeholder while the window starts the local service, and after a start that
+  // failed (`log`: the service's log file, empty when it has none).
+  static QString StartingService();
+  static QString ServiceDidNotStart(const QString& log);
   // The names of a picture without a file name of its own.
   static QString PastedPictureName();
   static QString CapturedRegionName();

@@ -62,9 +62,12 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const HttpsServerSettings& setti
   impl->settings.connectionThreads = std::max(settings.connectionThreads, 1);
   impl->handler = std::move(handler);
   impl->logger = std::move(logger);
+  // A socket handed over is owned from here on, closed with impl whatever happens next.
+  if (settings.listenFd >= 0) impl->listener = internal::Listener::Adopt(settings.listenFd);
   impl->tls = internal::TlsContext::Load(settings.certFile, settings.keyFile, error);
   if (!impl->tls) return nullptr;
-  impl->listener = internal::Listener::Open(settings.host, settings.port, error);
+  if (!impl->listener)
+    impl->listener = internal::Listener::Open(settings.host, settings.port, error);
   if (!impl->listener) return nullptr;
 
   internal::WarmUpHttplib();

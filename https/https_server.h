@@ -71,6 +71,9 @@ struct HttpsServerSettings {
   int port = 8443;                 // 0: any free port (see HttpsServer::port)
   std::string certFile;            // PEM certificate chain
   std::string keyFile;             // PEM private key
+  // A socket already bound and listening (one handed over by systemd), served in place
+  // of binding host and port; the server owns it from Start on, and closes it.
+  int listenFd = -1;
   // Requests served at once (body, handler, reply); each holds a thread meanwhile.
   // Two of them, when there are three or more, serve only requests without a body, so
   // that health checks are answered while slow uploads hold the others.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the release and the sanitizer
 # configurations, and runs every test in both (the fuzz corpora replayed among them),
-# then the tests labelled "threads" under ThreadSanitizer. Exits non-zero on any failure.
+# then the tests labelled "threads" under ThreadSanitizer, and last makes the Debian
+# package of the release build and checks it in a clean Debian root
+# (scripts/package.sh). Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,7 +18,8 @@ configure_and_test() {
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
-configure_and_test build/release -DCMAKE_BUILD_TYPE=Release
+# Installed under /usr, as the package at the end wants it.
+configure_and_test build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
 configure_and_test build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVANEL_SANITIZE=ON \
   -DSORVANEL_BUILD_BENCHMARKS=OFF
 
@@ -32,3 +35,6 @@ setarch "$(uname -m)" -R true 2>/dev/null && no_aslr=(setarch "$(uname -m)" -R)
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}" \
   "${no_aslr[@]}" ctest --test-dir build/tsan -L threads --no-tests=error --output-on-failure \
   -j "$jobs" --timeout 300
+
+# The package of the release build, installed and used in a clean Debian 12 root.
+bash scripts/package.sh --from-build build/release

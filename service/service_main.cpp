@@ -1,13 +1,17 @@
 // sorvanel-service: the local recognition service. Loads the models, prepares its state
 // folder (token secret, certificate), listens, and answers until SIGTERM or SIGINT.
 //
-// Exit status: 0 after a stop by signal, 1 when start-up fails (one line on standard
-// error says why), 2 for a usage error.
+// Given a listening socket by systemd (socket activation), it serves that one; with
+// --idle-exit it ends itself after that long without a request.
+//
+// Exit status: 0 after a stop by signal or when idle, 1 when start-up fails (one line
+// on standard error says why), 2 for a usage error.
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -18,7 +22,10 @@
 #include "service/accepted_keys.h"
 #include "service/access_tokens.h"
 #include "service/internal/credentials.h"
+#include "service/internal/idle_watch.h"
 #include "service/internal/key_policy.h"
+#include "service/internal/systemd_socket.h"
+#include "service/internal/wait_for_stop.h"
 #include "service/recognition_service.h"
 #include "service/request_limits.h"
 #include "service/request_log.h"
@@ -71,13 +78,20 @@ std::string ListenAddress(const std::string& host, int port) {
   return "https://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+// The address served: systemd's socket when it passed one, else --listen.
+std::string ServedHost(const ServiceOptions& options, const PassedSocket& passed) {
+  return passed.fd >= 0 ? passed.host : options.host;
+}
+
 std::unique_ptr<https::HttpsServer> StartServer(const ServiceOptions& options,
+                                                const PassedSocket& passed,
                                                 const Credentials& credentials,
-                                                const RecognitionService& service,
+                                                const RecognitionService& service, IdleWatch& idle,
                                                 std::string* error) {
   https::HttpsServerSettings settings;
-  settings.host = options.host;
+  settings.host = ServedHost(options, passed);
   settings.port = options.port;
+  settings.listenFd = passed.fd;
   settings.certFile = credentials.certFile;
   settings.keyFile = credentials.keyFile;
   settings.connectionThreads = options.connections;
@@ -85,14 +99,44 @@ std::unique_ptr<https::HttpsServer> StartServer(const ServiceOptions& options,
   settings.maxBodyBytesInFlight = kMaxBodyBytesInFlight;
   return https::HttpsServer::Start(
       settings,
-      [&service](https::HttpsRequest request) { return service.Handle(std::move(request)); },
+      [&service, &idle](https::HttpsRequest request) {
+        const IdleWatch::Busy busy(idle);
+        return service.Handle(std::move(request));
+      },
       WriteLogLine, error);
 }
 
-// Everything after the options: start, answer until a stop signal, stop.
-int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
+// The line that says the service answers, which scripts and tests wait for.
+void ReportListening(const ServiceOptions& options, const std::string& host, int port,
+                     bool fromSystemd) {
+  std::string idleText;
+  if (options.idleExitSeconds > 0) {
+    idleText = ", ends after " + std::to_string(options.idleExitSeconds) + " s idle";
+  }
+  std::fprintf(stderr, "%s: listening on %s (%s%d workers, queue %d%s)\n", kProgram,
+               ListenAddress(host, port).c_str(), fromSystemd ? "the socket from systemd, " : "",
+               options.workers, options.queue, idleText.c_str());
+  std::fflush(stderr);
+}
+
+// `received`: the stop signal, or 0 when the idle time ran out.
+void ReportStopping(int received, int idleSeconds) {
+  if (received == 0) {
+    std::fprintf(stderr, "%s: stopping: %d s without a request\n", kProgram, idleSeconds);
+  } else {
+    std::fprintf(stderr, "%s: stopping (signal %d): finishing the requests under way\n", kProgram,
+                 received);
+  }
+}
+
+// Everything after the options: start, answer until a stop signal or the idle time,
+// stop.
+int Run(const ServiceOptions& options, const PassedSocket& passed, const sigset_t& stopSignals) {
   std::string error;
-  const std::optional<AcceptedKeys> keys = ChooseAcceptedKeys(options, &error);
+  // The keys follow the address really served: systemd's socket's, when it passed one.
+  ServiceOptions served = options;
+  served.host = ServedHost(options, passed);
+  const std::optional<AcceptedKeys> keys = ChooseAcceptedKeys(served, &error);
   if (!keys) return Fail(error);
   const std::optional<Credentials> credentials = PrepareCredentials(options, &error);
   if (!credentials) return Fail(error);
@@ -104,25 +148,21 @@ int Run(const ServiceOptions& options, const sigset_t& stopSignals) {
       engine::OcrEngine::Load(options.modelsDir, &error);
   if (!engine)
     return Fail(error.empty() ? "cannot load the models in " + options.modelsDir : error);
+  std::fprintf(stderr, "%s: models loaded from %s\n", kProgram, options.modelsDir.c_str());
 
   WorkerPool workers(options.workers, static_cast<std::size_t>(options.queue));
   const RecognitionService service(*engine, workers, tokens, *keys);
-  std::unique_ptr<https::HttpsServer> server = StartServer(options, *credentials, service, &error);
+  IdleWatch idle{std::chrono::seconds(options.idleExitSeconds)};
+  std::unique_ptr<https::HttpsServer> server =
+      StartServer(options, passed, *credentials, service, idle, &error);
   if (!server) return Fail(error);
   if (!options.portFile.empty() &&
       !WriteFileAtomically(options.portFile, std::to_string(server->port()) + "\n", 0644, &error)) {
     server->Stop();
     return Fail(error);
   }
-  std::fprintf(stderr, "%s: listening on %s (%d workers, queue %d)\n", kProgram,
-               ListenAddress(options.host, server->port()).c_str(), options.workers, options.queue);
-  std::fflush(stderr);
-
-  int received = 0;
-  while (sigwait(&stopSignals, &received) != 0) {
-  }
-  std::fprintf(stderr, "%s: stopping (signal %d): finishing the requests under way\n", kProgram,
-               received);
+  ReportListening(options, ServedHost(options, passed), server->port(), passed.fd >= 0);
+  ReportStopping(WaitForStop(stopSignals, idle), options.idleExitSeconds);
   // Recognitions still waiting for a worker are answered "busy", for a balancer to send
   // elsewhere; those running finish; requests still arriving get kDrainTimeout.
   workers.StopTaking();
@@ -151,5 +191,11 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgram, kVersion);
     return 0;
   }
-  return Run(*options, stopSignals);
+  if (options->makeState) {
+    return PrepareCredentials(*options, &error) ? 0 : Fail(error);
+  }
+  // Taken before any thread starts: it reads and clears the environment.
+  const std::optional<PassedSocket> passed = TakeSystemdSocket(&error);
+  if (!passed) return Fail(error);
+  return Run(*options, *passed, stopSignals);
 }

@@ -4,10 +4,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <string_view>
 #include <thread>
 
-#include "engine/model_paths.h"
+#include "service/internal/models_folder.h"
 
 namespace sorvanel::service {
 namespace {
@@ -21,7 +22,7 @@ constexpr int kMaxConnections = 4096;
 // so that a malformed one is told in our words.
 struct GivenOptions {
   std::string listen;
-  std::string workers, queue, connections;
+  std::string workers, queue, connections, idleExit;
 };
 
 std::optional<int> Number(std::string_view text, int low, int high) {
@@ -68,7 +69,9 @@ void AddOptions(CLI::App& app, ServiceOptions& options, GivenOptions& given) {
   app.add_option("--workers", given.workers);
   app.add_option("--queue", given.queue);
   app.add_option("--connections", given.connections);
+  app.add_option("--idle-exit", given.idleExit);
   app.add_flag("--version", options.version);
+  app.add_flag("--make-state", options.makeState);
 }
 
 // The text options that were given must not be empty ("--models=").
@@ -90,15 +93,16 @@ std::optional<std::string> Finish(const CLI::App& app, const GivenOptions& given
   if (app.count("--listen") > 0 && !SplitListen(given.listen, options)) {
     return "option --listen takes ADDRESS:PORT (e.g. 127.0.0.1:8443), not \"" + given.listen + "\"";
   }
-  int counts[3] = {-1, -1, -1};  // workers, queue, connections; -1 when not given
+  int counts[4] = {-1, -1, -1, -1};  // workers, queue, connections, idle; -1: not given
   const struct {
     const char* name;
     const std::string& text;
     int low, high;
   } countOptions[] = {{"--workers", given.workers, 1, kMaxWorkers},
                       {"--queue", given.queue, 0, kMaxQueue},
-                      {"--connections", given.connections, 1, kMaxConnections}};
-  for (int i = 0; i < 3; ++i) {
+                      {"--connections", given.connections, 1, kMaxConnections},
+                      {"--idle-exit", given.idleExit, 0, std::numeric_limits<int>::max()}};
+  for (int i = 0; i < 4; ++i) {
     const auto& option = countOptions[i];
     if (app.count(option.name) == 0) continue;
     const std::optional<int> number = Number(option.text, option.low, option.high);
@@ -113,7 +117,8 @@ std::optional<std::string> Finish(const CLI::App& app, const GivenOptions& given
   if (options.certFile.empty() != options.keyFile.empty()) {
     return "options --cert and --key go together";
   }
-  if (options.modelsDir.empty()) options.modelsDir = engine::kBuildModelsDir;
+  if (options.modelsDir.empty()) options.modelsDir = DefaultModelsFolder();
+  options.idleExitSeconds = std::max(counts[3], 0);
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
   options.workers = counts[0] > 0 ? counts[0] : std::clamp(cores, 1, kMaxWorkers);
   // Four waiting pictures per worker: at the engine's pace (about a second a picture)
@@ -181,7 +186,8 @@ std::string ServiceUsage() {
          "                           one made at the first start in the state folder)\n"
          "  --state-dir DIR          the state folder (default $XDG_STATE_HOME/sorvanel, or\n"
          "                           ~/.local/state/sorvanel)\n"
-         "  --models DIR             the recognition models (default: the build's folder)\n"
+         "  --models DIR             the recognition models (default: those installed\n"
+         "                           with the program, or else the build's folder)\n"
          "  --workers N              engine threads (default: the number of cores)\n"
          "  --queue N                requests waiting for a worker before the service\n"
          "                           answers \"busy\" (default: 4 per worker)\n"
@@ -190,10 +196,17 @@ std::string ServiceUsage() {
          "  --token-secret-file FILE the secret that signs tokens (default: made at the\n"
          "                           first start in the state folder); instances that\n"
          "                           share it accept each other's tokens\n"
+         "  --idle-exit SECONDS      end after SECONDS without a request, with exit\n"
+         "                           status 0 (default 0: never)\n"
+         "  --make-state             make the state folder's certificate and token secret\n"
+         "                           where missing, and exit (the socket unit runs it\n"
+         "                           before it listens)\n"
          "  --help, --version\n"
          "\n"
+         "Given a listening socket by systemd (LISTEN_FDS), it serves that one and\n"
+         "ignores --listen.\n"
          "SIGTERM or SIGINT stops it: the requests under way are answered first.\n"
-         "Exit status: 0 stopped by a signal, 1 start-up failed, 2 usage.\n";
+         "Exit status: 0 stopped by a signal or idle, 1 start-up failed, 2 usage.\n";
 }
 
 }  // namespace sorvanel::service

@@ -16,12 +16,14 @@ struct ServiceOptions {
   std::string certFile;            // --cert and --key: given together, or neither
   std::string keyFile;
   std::string stateDir;         // --state-dir; empty: DefaultStateFolder()
-  std::string modelsDir;        // --models; the build's folder by default
+  std::string modelsDir;        // --models; DefaultModelsFolder() by default
+  int idleExitSeconds = 0;      // --idle-exit: end after this long without a request; 0 never
   int workers = 0;              // --workers; the number of cores by default
   int queue = 0;                // --queue; 4 per worker by default
   int connections = 0;          // --connections; workers + queue + 8 by default
   std::string keysFile;         // --keys-file
   std::string tokenSecretFile;  // --token-secret-file
+  bool makeState = false;       // --make-state: prepare the state folder and exit
   bool help = false;            // --help
   bool version = false;         // --version
 };

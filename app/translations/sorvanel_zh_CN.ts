@@ -16,6 +16,18 @@
         <translation>把图片拖到这里，或用 Ctrl+V 粘贴图片，或用 Ctrl+Shift+A 截取屏幕区域。识别出的文字会显示在这里。</translation>
     </message>
     <message>
+        <source>Starting the local recognition service, sorvanel-service: its models take a few seconds to load.</source>
+        <translation>正在启动本机识别服务 sorvanel-service：加载模型需要几秒钟。</translation>
+    </message>
+    <message>
+        <source>The local recognition service, sorvanel-service, did not start.</source>
+        <translation>本机识别服务 sorvanel-service 未能启动。</translation>
+    </message>
+    <message>
+        <source>The local recognition service, sorvanel-service, did not start: its log is %1.</source>
+        <translation>本机识别服务 sorvanel-service 未能启动，日志见 %1。</translation>
+    </message>
+    <message>
         <source>the pasted picture</source>
         <translation>粘贴的图片</translation>
     </message>

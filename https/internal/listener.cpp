@@ -1,5 +1,6 @@
 #include "https/internal/listener.h"
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -39,6 +40,14 @@ std::unique_ptr<Listener> Listener::Open(const std::string& host, int port, std:
   }
   *error = "cannot listen on " + host + ":" + service + ": " + reason;
   return nullptr;
+}
+
+std::unique_ptr<Listener> Listener::Adopt(int fd) {
+  // The loop accepts until none waits: a socket handed over blocking would stop it in
+  // accept() instead.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return std::unique_ptr<Listener>(new Listener(fd, LocalAddress(fd).port));
 }
 
 Listener::~Listener() { Close(); }

@@ -19,6 +19,9 @@ class Listener {
   // resolve, an address in use or not ours).
   [[nodiscard]] static std::unique_ptr<Listener> Open(const std::string& host, int port,
                                                       std::string* error);
+  // Serves `fd`, a socket already bound and listening (one that systemd handed over),
+  // and owns it; it is made non-blocking.
+  static std::unique_ptr<Listener> Adopt(int fd);
   ~Listener();
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;

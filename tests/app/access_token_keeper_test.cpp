@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "client/service_config.h"
 #include "client/service_keys.h"
 #include "tests/support/ocr_test_service.h"
 #include "tests/support/service_config_scope.h"
@@ -33,6 +34,44 @@ TEST(AccessTokenKeeperTest, FetchReplacesAndReleaseKeepsNothing) {
   EXPECT_EQ(keeper.Current(), Text());
   keeper.Fetch();  // as a request still under way at the end would
   EXPECT_EQ(keeper.Current(), Text());
+}
+
+// The unreachable hook is asked only when no service answers, never for refused keys,
+// and a fetch is made once more when it says one answers now.
+TEST(AccessTokenKeeperTest, UnreachableHookOnlyWhenNoServiceAnswers) {
+  test::OcrTestService service;
+  test::OcrTestService started;  // what the hook "starts"
+  ASSERT_TRUE(service.ok() && started.ok());
+  const test::ServiceConfigScope config(service.host(), service.caFile());
+  int calls = 0;
+  bool answersNow = false;
+  AccessTokenKeeper keeper(ApiKey, SecretKey);
+  keeper.SetUnreachableHook([&] {
+    ++calls;
+    if (answersNow) {
+      ServiceConfig moved = GetServiceConfig();
+      moved.host = Text(started.host());
+      SetServiceConfig(moved);
+    }
+    return answersNow;
+  });
+  keeper.Fetch();
+  EXPECT_EQ(calls, 0);
+  service.RefuseTokens(1);
+  keeper.Fetch();
+  EXPECT_EQ(keeper.LastFetch(), TokenFetch::kRefused);
+  EXPECT_EQ(calls, 0);
+
+  service.Stop();
+  keeper.Fetch();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(keeper.LastFetch(), TokenFetch::kUnreachable);
+  answersNow = true;
+  keeper.Fetch();
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(keeper.LastFetch(), TokenFetch::kFetched);
+  EXPECT_EQ(keeper.Current(), Text("tok-7"));
+  EXPECT_EQ(started.TokenRequests(), 1);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -75,9 +78,10 @@ class HttpsServerTest : public ::testing::Test {
     if (server_) server_->Stop();
   }
 
-  void StartServer(int threads = 4, std::size_t bodyBytesInFlight = 0) {
+  void StartServer(int threads = 4, std::size_t bodyBytesInFlight = 0, int listenFd = -1) {
     HttpsServerSettings settings;
     settings.port = 0;
+    settings.listenFd = listenFd;
     settings.certFile = TestCertificates::Shared().certFile();
     settings.keyFile = TestCertificates::Shared().keyFile();
     settings.connectionThreads = threads;
@@ -202,6 +206,27 @@ TEST_F(HttpsServerTest, RequestsReachTheHandlerAndItsRepliesTheClient) {
   EXPECT_EQ(logged[1].pictureBytes, 7u);
   EXPECT_EQ(logged[3].status, 413);
   EXPECT_EQ(logged[6].result, "exception");
+}
+
+// A socket bound and listening before the server starts (as systemd hands one over) is
+// served in place of a port of its own, and closed by the server at its stop.
+TEST_F(HttpsServerTest, ServesAListeningSocketHandedOverAndClosesIt) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+  ASSERT_EQ(::listen(fd, 16), 0);
+  ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  StartServer(2, 0, fd);
+  EXPECT_EQ(server_->port(), ntohs(address.sin_port));
+  EXPECT_EQ(Fetch("/handed-over").body, "GET /handed-over ? none 0");
+  server_->Stop();
+  // The server held the only descriptor: the port no longer takes connections.
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_NE(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(client);
 }
 
 TEST_F(HttpsServerTest, KeptAliveConnectionCarriesSeveralRequests) {

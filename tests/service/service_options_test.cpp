@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/model_paths.h"
+
 namespace sorvanel::service {
 namespace {
 
@@ -23,7 +25,23 @@ TEST(ServiceOptionsTest, Defaults) {
   EXPECT_GE(options->workers, 1);
   EXPECT_EQ(options->queue, 4 * options->workers);
   EXPECT_EQ(options->connections, options->workers + options->queue + 8);
-  EXPECT_FALSE(options->modelsDir.empty());
+  // From the build tree, where no models are installed beside the program.
+  EXPECT_EQ(options->modelsDir, engine::kBuildModelsDir);
+  EXPECT_EQ(options->idleExitSeconds, 0);
+}
+
+TEST(ServiceOptionsTest, StartedOnDemand) {
+  std::string error;
+  std::optional<ServiceOptions> options = Parse({"--idle-exit", "600"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->idleExitSeconds, 600);
+  options = Parse({"--idle-exit=0"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->idleExitSeconds, 0);
+  EXPECT_FALSE(options->makeState);
+  options = Parse({"--make-state", "--state-dir", "/tmp/s"}, &error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->makeState);
 }
 
 TEST(ServiceOptionsTest, Accepted) {
@@ -82,6 +100,8 @@ TEST(ServiceOptionsTest, Refused) {
       {"cert without key", {"--cert", "c.pem"}},
       {"key without cert", {"--key", "k.pem"}},
       {"empty models", {"--models="}},
+      {"negative idle time", {"--idle-exit", "-1"}},
+      {"idle time with a unit", {"--idle-exit", "10m"}},
   };
   for (const Case& c : cases) {
     std::string error;

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -18,12 +20,33 @@ namespace sorvanel::test {
 namespace {
 
 constexpr char kListening[] = "listening on https://127.0.0.1:";
+constexpr std::size_t kPidDigits = 20;
+
+// In the child between fork and exec (so only async-signal-safe calls): moves
+// `sockets` to descriptors 3, 4, ... as systemd does, and writes the process's pid
+// into `pidText`, kPidDigits characters of room.
+void PassSockets(const std::vector<int>& sockets, char* pidText) {
+  // Out of the way first, so that moving one does not overwrite another; these copies
+  // close at exec.
+  int high[16];
+  const std::size_t count = std::min(sockets.size(), std::size(high));
+  for (std::size_t i = 0; i < count; ++i) high[i] = ::fcntl(sockets[i], F_DUPFD_CLOEXEC, 100);
+  for (std::size_t i = 0; i < count; ++i) ::dup2(high[i], 3 + static_cast<int>(i));
+  char digits[kPidDigits];
+  std::size_t length = 0;
+  for (long pid = ::getpid(); pid > 0 && length < kPidDigits; pid /= 10) {
+    digits[length++] = static_cast<char>('0' + pid % 10);
+  }
+  for (std::size_t i = 0; i < length; ++i) pidText[i] = digits[length - 1 - i];
+  pidText[length] = '\0';
+}
 
 }  // namespace
 
 ServiceProcess::ServiceProcess(const std::string& stateDir,
                                const std::vector<std::string>& arguments,
-                               std::chrono::milliseconds limit)
+                               std::chrono::milliseconds limit,
+                               const std::vector<int>& passedSockets)
     : stateDir_(stateDir) {
   int err[2];
   if (::pipe2(err, O_CLOEXEC) != 0) return;
@@ -38,6 +61,7 @@ ServiceProcess::ServiceProcess(const std::string& stateDir,
   std::vector<std::string> environment;
   std::string leakOptions = "LSAN_OPTIONS=suppressions=" SORVANEL_LSAN_SUPPRESSIONS;
   for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (!passedSockets.empty() && std::strncmp(*entry, "LISTEN_", 7) == 0) continue;
     if (std::strncmp(*entry, "LSAN_OPTIONS=", 13) == 0) {
       leakOptions = std::string(*entry) + ":suppressions=" SORVANEL_LSAN_SUPPRESSIONS;
     } else {
@@ -45,15 +69,23 @@ ServiceProcess::ServiceProcess(const std::string& stateDir,
     }
   }
   environment.push_back(leakOptions);
+  // The child's own pid is written into the room left here, after fork.
+  char* listenPid = nullptr;
+  if (!passedSockets.empty()) {
+    environment.push_back("LISTEN_FDS=" + std::to_string(passedSockets.size()));
+    environment.push_back("LISTEN_PID=" + std::string(kPidDigits, ' '));
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  if (!passedSockets.empty()) listenPid = envp[envp.size() - 2] + sizeof "LISTEN_PID=" - 1;
   pid_ = ::fork();
   if (pid_ == 0) {
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(err[1], 2);
+    if (listenPid != nullptr) PassSockets(passedSockets, listenPid);
     ::execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

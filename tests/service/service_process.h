@@ -24,8 +24,12 @@ class ServiceProcess {
  public:
   // Starts SORVANEL_SERVICE_PROGRAM with "--listen 127.0.0.1:0 --state-dir <stateDir>"
   // and `arguments`, and waits up to `limit` for it to listen or to end.
+  // `passedSockets` reach the program as descriptors 3, 4, ..., announced in its
+  // environment as systemd announces the sockets of a socket unit (LISTEN_FDS, and
+  // LISTEN_PID naming the program's process).
   ServiceProcess(const std::string& stateDir, const std::vector<std::string>& arguments = {},
-                 std::chrono::milliseconds limit = std::chrono::seconds(120));
+                 std::chrono::milliseconds limit = std::chrono::seconds(120),
+                 const std::vector<int>& passedSockets = {});
   ~ServiceProcess();
   ServiceProcess(const ServiceProcess&) = delete;
   ServiceProcess& operator=(const ServiceProcess&) = delete;

@@ -120,6 +120,10 @@ class TestServer {
 // refused connection and for helpers that start servers of their own.
 int UnusedLoopbackPort();
 
+// Whether a connection to 127.0.0.1:`port` is accepted (on loopback that is known at
+// once): whether a server started there listens yet, or still.
+bool LoopbackAccepts(int port);
+
 }  // namespace sorvanel::test
 
 #endif  // SORVANEL_TESTS_SUPPORT_TEST_SERVER_H_

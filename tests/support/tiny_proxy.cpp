@@ -24,18 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  ::close(fd);
-  return connected;
-}
-
 bool Exited(pid_t pid) {
   int status = 0;
   return ::waitpid(pid, &status, WNOHANG) == pid;
@@ -92,7 +80,7 @@ TinyProxy::TinyProxy() {
         exited = true;
         break;
       }
-      if (Accepts(port)) {
+      if (LoopbackAccepts(port)) {
         pid_ = pid;
         port_ = port;
         break;
