@@ -81,8 +81,15 @@ void ConnectionPool::Work() {
     Serve(std::move(connection), adapter);
     lock.lock();
     readingBodies_ -= body;
-    // A request with a body may start now; this thread looks first, another if more do.
-    if (body && !waiting_.empty()) WakeLatestIdle();
+    if (finishing_) {
+      // Threads that went idle while a waiting body had no thread to take it would
+      // otherwise sleep on once it has been served: all look again, and those with
+      // nothing left to serve end.
+      while (!idle_.empty()) WakeLatestIdle();
+    } else if (body && !waiting_.empty()) {
+      // A request with a body may start now; this thread looks first, another if more do.
+      WakeLatestIdle();
+    }
   }
 }
 
