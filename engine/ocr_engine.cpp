@@ -15,7 +15,7 @@
 #include "engine/internal/direction_classifier.h"
 #include "engine/internal/line_assembly.h"
 #include "engine/internal/line_crop.h"
-#include "engine/internal/line_ends.h"
+#include "engine/internal/line_fit.h"
 #include "engine/internal/line_split.h"
 #include "engine/internal/reading_order.h"
 #include "engine/internal/text_detector.h"
@@ -208,7 +208,7 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     const cv::Mat image(picture.height, picture.width, CV_8UC3,
                         const_cast<std::uint8_t*>(picture.rgb.data()));
     DetectionStats detection;
-    std::vector<Quad> boxes = ExtendOverMarks(
+    std::vector<Quad> boxes = FitToLines(
         image,
         models.detector->Detect(image, settings.maxSide, settings.tiles, helperWanted, &detection));
     stats.detectionSeconds = SecondsSince(start);

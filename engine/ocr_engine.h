@@ -83,9 +83,10 @@ class OcrEngine {
   // The picture's lines in reading order: one line per row, the boxes whose vertical
   // extents overlap making one row however far apart, left to right; only real
   // columns of running text (and blocks beside each other whose rows do not line up,
-  // such as a sidebar) column by column. The boxes of a row are joined by two spaces
-  // when they are cells (more than two line heights apart), by a space when a visible
-  // gap parts them, and touching pieces by nothing next to Chinese. Lines whose
+  // such as a sidebar) column by column; a table's cell that wraps around its row's
+  // other cells (which stand in the middle of the row) is read within that row. The boxes of a row
+  // are joined by two spaces when they are cells (more than two line heights apart), by a space
+  // when a visible gap parts them, and touching pieces by nothing next to Chinese. Lines whose
   // characters score under 0.5 on average are dropped. Safe on any thread,
   // concurrently. Neutral result: no lines (also for an empty picture, a picture whose
   // size disagrees with its bytes, or a failed inference).

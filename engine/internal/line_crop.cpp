@@ -26,14 +26,7 @@ float Distance(const cv::Point2f& a, const cv::Point2f& b) {
   return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-struct Hull {
-  float left, top, right, bottom;
-};
-
-Hull HullOf(const Quad& q) {
-  return {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
-          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
-}
+using Hull = QuadHull;
 
 float Overlap(float a0, float a1, float b0, float b1) {
   return (std::min(a1, b1) - std::max(a0, b0)) / std::max(1.f, std::min(a1 - a0, b1 - b0));
@@ -117,7 +110,7 @@ cv::Mat CropLine(const cv::Mat& picture, Quad box, const std::array<float, 4>& r
 std::vector<cv::Mat> CropLines(const cv::Mat& picture, const std::vector<Quad>& boxes) {
   std::vector<Hull> hulls;
   hulls.reserve(boxes.size());
-  for (const Quad& box : boxes) hulls.push_back(HullOf(box));
+  for (const Quad& box : boxes) hulls.push_back(QuadHullOf(box));
   std::vector<cv::Mat> crops;
   crops.reserve(boxes.size());
   for (size_t i = 0; i < boxes.size(); ++i)

@@ -9,9 +9,6 @@
 namespace sorvanel::engine {
 namespace {
 
-// Only nearly level boxes are lengthened: their top edge rises or falls by at most this
-// over their length.
-constexpr float kMaxSlope = 0.05f;
 // Marks continue a box when their ink is at most this many line heights from the last
 // ink (underscores of code touch their letters; the gap of a space is a third of a
 // height and more), and reach at most kMaxReach heights beyond the box ("__" at 15
@@ -30,14 +27,7 @@ constexpr float kBandBelow = 0.15f;
 // letters and the background.
 constexpr int kInkContrast = 32;
 
-struct Hull {
-  float left, top, right, bottom;
-};
-
-Hull HullOf(const Quad& q) {
-  return {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
-          std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
-}
+using Hull = QuadHull;
 
 // How far the ink in `inked` (one flag per column of the band, `start` the column just
 // past the box's end, `step` -1 or +1) continues the box, in columns; 0 when it does
@@ -63,12 +53,13 @@ int Continuation(const std::vector<bool>& inked, int start, int step, int limit,
 
 std::vector<Quad> ExtendOverMarks(const cv::Mat& picture, std::vector<Quad> boxes) {
   std::vector<Hull> hulls;
-  for (const Quad& box : boxes) hulls.push_back(HullOf(box));
+  for (const Quad& box : boxes) hulls.push_back(QuadHullOf(box));
   for (size_t i = 0; i < boxes.size(); ++i) {
     Quad& box = boxes[i];
     const Hull& h = hulls[i];
     const float height = h.bottom - h.top;
-    if (height < 4 || std::abs(box[1].y - box[0].y) > kMaxSlope * (box[1].x - box[0].x)) continue;
+    // Only nearly level boxes are lengthened.
+    if (height < 4 || !IsLevel(box)) continue;
     const int top = std::max(0, static_cast<int>(std::floor(h.top)));
     const int bottom =
         std::min(picture.rows, static_cast<int>(std::ceil(h.bottom + kBandBelow * height)));
@@ -93,6 +84,11 @@ std::vector<Quad> ExtendOverMarks(const cv::Mat& picture, std::vector<Quad> boxe
       if (o.right <= h.left) leftLimit = std::max(leftLimit, static_cast<int>(std::ceil(o.right)));
       if (o.left >= h.right)
         rightLimit = std::min(rightLimit, static_cast<int>(std::floor(o.left)));
+      // A box that overlaps this one's end already holds what lies beyond it.
+      if (o.left < h.left && o.right > h.left)
+        leftLimit = std::max(leftLimit, static_cast<int>(std::floor(h.left)));
+      if (o.right > h.right && o.left < h.right)
+        rightLimit = std::min(rightLimit, static_cast<int>(std::ceil(h.right)));
     }
     const int maxGap = std::max(1, static_cast<int>(kMaxMarkGap * height));
     const int reach = static_cast<int>(kMaxReach * height);

@@ -1,7 +1,10 @@
 #include "engine/internal/reading_order.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <optional>
+
+#include "engine/internal/wrapped_cells.h"
 
 namespace sorvanel::engine {
 namespace {
@@ -233,22 +236,35 @@ std::optional<Split> ColumnSplit(const std::vector<LineBox>& boxes, const Set& s
   return std::nullopt;
 }
 
-// The rows of `set` as lines of the reply, with what stands between their boxes.
-void EmitRows(const std::vector<LineBox>& boxes, const Set& set, std::vector<OrderedLine>* out) {
-  for (const Row& row : Rows(boxes, set)) {
-    OrderedLine line;
-    line.boxes = row.members;
-    for (size_t k = 1; k < row.members.size(); ++k) {
-      const LineBox& a = boxes[row.members[k - 1]];
-      const LineBox& b = boxes[row.members[k]];
-      const float gap = b.left - a.right;
-      line.separations.push_back(gap <= 0 ? Separation::kTouching
-                                 : gap <= kMaxWordGap * std::min(Height(a), Height(b))
-                                     ? Separation::kWordGap
-                                     : Separation::kCellGap);
+// The rows of `set`, each left to right, appended to *out.
+void EmitRows(const std::vector<LineBox>& boxes, const Set& set, std::vector<Set>* out) {
+  for (Row& row : Rows(boxes, set)) out->push_back(std::move(row.members));
+}
+
+// What stands between two neighbouring boxes (or cells' hulls) of a row.
+Separation Between(const LineBox& a, const LineBox& b) {
+  const float gap = b.left - a.right;
+  return gap <= 0                                              ? Separation::kTouching
+         : gap <= kMaxWordGap * std::min(Height(a), Height(b)) ? Separation::kWordGap
+                                                               : Separation::kCellGap;
+}
+
+// A row's cells as a line of the reply: a wrapped cell's lines one after the other, as
+// touching pieces (a space between Latin words, nothing next to Chinese).
+OrderedLine LineOfCells(const std::vector<LineBox>& boxes, const CellRow& cells) {
+  OrderedLine line;
+  std::optional<LineBox> last;  // the previous cell's hull
+  for (const std::vector<size_t>& cell : cells) {
+    if (last) line.separations.push_back(Between(*last, boxes[cell.front()]));
+    LineBox hull = boxes[cell.front()];
+    for (size_t k = 0; k < cell.size(); ++k) {
+      if (k > 0) line.separations.push_back(Separation::kTouching);
+      line.boxes.push_back(cell[k]);
+      hull = Union(hull, boxes[cell[k]]);
     }
-    out->push_back(std::move(line));
+    last = hull;
   }
+  return line;
 }
 
 // The bands of `set` between empty rows across all of it, top to bottom.
@@ -272,7 +288,7 @@ bool BothSides(const std::vector<LineBox>& boxes, const Set& band, float cut) {
   return left && right;
 }
 
-void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<OrderedLine>* out) {
+void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<Set>* out) {
   if (set.empty()) return;
   const std::vector<Set> bands = Bands(boxes, set);
   if (bands.size() == 1) {
@@ -314,10 +330,15 @@ void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<Ordere
 }  // namespace
 
 std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes) {
-  std::vector<OrderedLine> ordered;
   Set all(boxes.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
-  Order(boxes, all, &ordered);
+  std::vector<Set> rows;
+  Order(boxes, all, &rows);
+  // A wrapped cell's lines may stand in bands of their own (the rows' boxes need not
+  // touch), so its rows are joined in the order read.
+  std::vector<OrderedLine> ordered;
+  for (const CellRow& cells : JoinWrappedCells(boxes, rows))
+    ordered.push_back(LineOfCells(boxes, cells));
   return ordered;
 }
 

@@ -8,7 +8,9 @@
 // both sides are running text (several lines tall and wide, most lines filling the
 // column). Otherwise the gutter is a table's, a form's or a menu's, and boxes whose
 // vertical extents overlap make one row, however far apart. Nested layouts (a table
-// in one column of a page) are read block by block, each by the same rules.
+// in one column of a page) are read block by block, each by the same rules. A table's
+// cell that wraps over lines that its row's other cells stand between is read within
+// that row, its lines one after the other (wrapped_cells.h).
 //
 // Pure functions; safe on any thread.
 #ifndef SORVANEL_ENGINE_INTERNAL_READING_ORDER_H_
@@ -37,8 +39,9 @@ struct OrderedLine {
   std::vector<Separation> separations;  // boxes.size() - 1 of them
 };
 
-// The rows in reading order. Every index into `boxes` appears exactly once. Neutral
-// result: none for no boxes.
+// The rows in reading order, each its boxes in reading order (left to right, a wrapped
+// cell's lines top to bottom, touching). Every index into `boxes` appears exactly once.
+// Neutral result: none for no boxes.
 std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes);
 
 }  // namespace sorvanel::engine

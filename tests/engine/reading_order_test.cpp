@@ -83,6 +83,28 @@ TEST(ReadingOrderTest, Table) {
        {Box(0, 0, 100), Box(200, 0, 250), Box(0, 45, 100), Box(200, 35, 250), Box(200, 57, 250),
         Box(0, 105, 100), Box(200, 95, 250), Box(200, 117, 250)},
        "0|1 / 2|3 / 4 / 5|6 / 7"},
+      // A web page's table stands its cells in the middle of their rows: a wrapped cell's
+      // first line above the row's other cells and its last below them.
+      {"a cell wrapped over two lines that the row's cells stand between is read in its row",
+       {Box(0, 0, 100), Box(200, 0, 250), Box(500, 0, 80), Box(200, 42, 250), Box(200, 64, 250),
+        Box(0, 53, 100), Box(500, 53, 80), Box(0, 120, 100), Box(200, 120, 250), Box(500, 120, 80)},
+       "0|1|2 / 5|3-4|6 / 7|8|9"},
+      {"a cell wrapped over three lines, its middle one on the row",
+       {Box(0, 0, 100), Box(200, 0, 250), Box(500, 0, 80), Box(200, 40, 250), Box(200, 62, 250),
+        Box(200, 84, 250), Box(0, 62, 100), Box(500, 62, 80), Box(0, 140, 100), Box(200, 140, 250),
+        Box(500, 140, 80)},
+       "0|1|2 / 6|3-4-5|7 / 8|9|10"},
+      // A manual page's table sets its rows as closely as a cell's lines: the lines
+      // around a row continue the cells above and of the row itself, and stay lines.
+      {"rows set as closely as lines keep their wrapped cells' lines apart",
+       {Box(0, 0, 80), Box(130, 0, 60), Box(240, 0, 50), Box(340, 0, 250), Box(340, 22, 200),
+        Box(0, 44, 80), Box(130, 44, 60), Box(240, 44, 50), Box(340, 44, 250), Box(340, 66, 150),
+        Box(0, 88, 80), Box(240, 88, 50), Box(340, 88, 250)},
+       "0|1|2|3 / 4 / 5|6|7|8 / 9 / 10|11|12"},
+      // Code: the keyword a word gap before the indented line it begins is of that line.
+      {"indented lines of code around a line that begins further left",
+       {Box(0, 0, 300), Box(80, 22, 250), Box(40, 44, 30), Box(80, 44, 150), Box(80, 66, 250)},
+       "0 / 1 / 2 3 / 4"},
       {"lines drawn across each other are read top to bottom",
        {Box(0, 5, 300), Box(100, 0, 300)},
        "1 / 0"},

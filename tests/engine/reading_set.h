@@ -7,7 +7,8 @@
 //
 // The classes:
 //   ui       window screenshots: a file list with a sidebar, a settings form, menus
-//            with shortcuts, a dialog with a tab bar and labelled values
+//            with shortcuts, a dialog with a tab bar and labelled values, a terminal's
+//            long listing
 //   table    a restaurant's price list, an order table, tables with wrapped cells,
 //            an invoice
 //   prose    two columns of running text, English and Chinese: read column by column

@@ -1,5 +1,6 @@
 // The reading set's tables: a restaurant's price list, an order table with rules, tables
 // whose cells wrap, and an invoice.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,55 @@ Scene WrappedTable(const std::filesystem::path& dir) {
   return s;
 }
 
+// A web page's table, whose cells stand in the middle of their rows: a description that
+// wraps over two or three lines has its first line above the row's other cells and its
+// last below them, and is read within its row.
+Scene CentredTable(const std::filesystem::path& dir) {
+  Scene s(dir, "centred_table", 900, 520);
+  const Font regular{"Liberation Sans, Noto Sans CJK SC", 15};
+  const Font bold{"Liberation Sans, Noto Sans CJK SC", 15, 700};
+  struct Row {
+    const char* name;
+    const char* version;
+    std::vector<const char*> description;  // its lines
+    const char* size;
+  };
+  const Row rows[] = {
+      {"Package", "Version", {"Description"}, "Installed size"},
+      {"libcurl4", "7.88.1-10", {"easy-to-use client-side URL transfer", "library"}, "1,012 kB"},
+      {"tesseract-ocr", "5.3.0-2", {"command line OCR tool"}, "1,734 kB"},
+      {"fonts-noto-cjk",
+       "20220127",
+       {"no-tofu font families with large", "Unicode coverage (CJK regular", "and bold)"},
+       "88,014 kB"},
+      {"中文字体", "2.004-1", {"思源黑体，覆盖简体中文、繁体中文、", "日文和韩文"}, "52,316 kB"},
+      {"python3-numpy",
+       "1:1.24.2-1",
+       {"Fast array facility to the Python 3", "language"},
+       "19,621 kB"}};
+  double y = 20;
+  for (size_t r = 0; r < std::size(rows); ++r) {
+    const Row& row = rows[r];
+    const double height = 22 + 21.0 * row.description.size();
+    const double middle = y + height / 2 + 5;  // the baseline of a line in the middle
+    const Font& font = r == 0 ? bold : regular;
+    s.Label(30, middle, font, row.name);
+    s.Label(190, middle, font, row.version);
+    std::string description;
+    for (size_t k = 0; k < row.description.size(); ++k) {
+      const double offset = 21.0 * (static_cast<double>(k) - (row.description.size() - 1) / 2.0);
+      s.Label(320, middle + offset, font, row.description[k]);
+      if (k > 0) description += ' ';
+      description += row.description[k];
+    }
+    s.Label(860, middle, font, row.size, Anchor::kEnd);
+    s.TruthLine(std::string(row.name) + "  " + row.version + "  " + description + "  " + row.size);
+    y += height;
+    s.Line(20, y + 0.5, 880, y + 0.5, r == 0 ? "#888888" : "#dddddd");
+  }
+  return s;
+}
+
 // An invoice page: the seller's address beside the invoice's number and dates, the
 // customer, a table of items, totals, payment details.
 Scene Invoice(const std::filesystem::path& dir) {
@@ -186,6 +236,7 @@ std::vector<KindScene> TableScenes(const std::filesystem::path& dir) {
   return {{"table", PriceMenu(dir)},
           {"table", PriceGrid(dir)},
           {"table", WrappedTable(dir)},
+          {"table", CentredTable(dir)},
           {"table", Invoice(dir)}};
 }
 

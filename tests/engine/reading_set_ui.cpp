@@ -204,14 +204,36 @@ Scene PreferencesDialog(const std::filesystem::path& dir) {
   return s;
 }
 
+// A terminal's long listing, light on dark in a small monospace font: the permission
+// strings and the dashes in the names are ink without ascenders, whose detected boxes
+// hug the x-height or are not found at all.
+Scene TerminalListing(const std::filesystem::path& dir) {
+  Scene s(dir, "terminal_listing", 800, 250, "#1e1e1e");
+  const Font mono{"DejaVu Sans Mono", 15};
+  const char* lines[] = {"user@host:~/work$ ls -l",
+                         "total 3912",
+                         "-rw-r--r-- 1 user user 2400000 2024-01-12 23:40 backup.tar.gz",
+                         "-rw-r--r-- 1 user user   22716 2024-02-28 16:05 budget-2024.ods",
+                         "drwxr-xr-x 2 user user    4096 2024-03-13 18:20 projects",
+                         "-rw-r--r-- 1 user user    3120 2024-03-14 09:15 meeting-notes.md",
+                         "-rw------- 1 user user     912 2023-12-03 11:02 一、说明.txt",
+                         "-rwxr-xr-x 1 user user    1450 2023-11-24 08:30 run.sh",
+                         "-rw-r--r-- 1 user user   48213 2024-03-11 14:32 季度报告—终稿.docx",
+                         "user@host:~/work$"};
+  double baseline = 22;
+  for (const char* line : lines) {
+    s.Label(8, baseline, mono, line, Anchor::kStart, "#d0d0d0");
+    s.TruthLine(line);
+    baseline += 19;
+  }
+  return s;
+}
+
 }  // namespace
 
 std::vector<KindScene> UiScenes(const std::filesystem::path& dir) {
-  return {{"ui", FileList(dir)},
-          {"ui", SettingsForm(dir)},
-          {"ui", EditMenu(dir)},
-          {"ui", ChineseMenu(dir)},
-          {"ui", PreferencesDialog(dir)}};
+  return {{"ui", FileList(dir)},    {"ui", SettingsForm(dir)},      {"ui", EditMenu(dir)},
+          {"ui", ChineseMenu(dir)}, {"ui", PreferencesDialog(dir)}, {"ui", TerminalListing(dir)}};
 }
 
 }  // namespace sorvanel::reading_test
