@@ -1,18 +1,35 @@
 #!/usr/bin/env python3
-"""Makes an 8-bit model from a float one, in the QDQ form that ONNX Runtime runs with
-integer kernels: every convolution (and matrix product by a constant) reads its input
-through QuantizeLinear -> DequantizeLinear (unsigned 8 bits, asymmetric, one scale per
-tensor, from calibrated ranges), its weights through DequantizeLinear (signed 8 bits,
-symmetric, one scale per output channel) and its bias as 32 bits at the product of
-the two scales; its output passes QuantizeLinear -> DequantizeLinear too, so that the
-runtime fuses each group into one integer operation.
+"""Makes the 8-bit recogniser from the float one (models-simplified's): its backbone in
+8-bit integers from end to end, its neck in float, its head's matrix product in 8 bits.
 
-Two steps, with the calibration between them in C++ (bench/activation_ranges runs the
-float model through the runtime on pictures of our own):
+The backbone is a chain of convolutions, each followed by elementwise functions of
+one value (a hard swish, a scalar multiply and add). Here every convolution becomes one
+integer convolution in the runtime's channels-last layout (com.microsoft.QLinearConv:
+8-bit input and output, weights signed 8 bits per output channel, 32-bit bias), and the
+functions between two convolutions become one lookup table of 256 bytes (the engine's
+own operation sorvanel.Lookup, engine/internal/lookup_op.h): the next convolution's
+8-bit input read straight from the last one's 8-bit output, with no pass over the
+activations in float and no change of layout between them. The squeeze-and-excitation
+blocks average and scale in integers too (QLinearGlobalAveragePool, QLinearMul; their
+small gate in float), and the final pooling ends the integer part. Measured with
+bench/model_timing at 48 x 320, one thread: 6 ms against 12 for the QDQ form whose
+hard swishes ran in float (dequantise, two passes, quantise again), 15 for float.
+
+The neck (a few operations per time step) stays float: in 8 bits it doubled the share
+of time steps whose most probable class differs from the float model's (3 % -> 6 %)
+for 7 % of the time. The head's matrix product (120 x 6625 per time step) reads its
+input and weights in 8 bits and gives float logits (the runtime's
+MatMulIntegerToFloat): the scores keep their resolution.
+
+Activations are unsigned 8 bits, one scale per tensor, from calibrated ranges. The
+output of a convolution that a hard swish follows is quantised from -3 up only: the
+hard swish is zero below, so the step is finer at no cost. Two steps, with the
+calibration between them in C++ (bench/activation_ranges runs the float model through
+the runtime on pictures of our own):
 
     python3 scripts/quantize_model.py instrument FLOAT.onnx PROBE.onnx
-        writes a copy of the model whose outputs include every tensor to be quantised
-    bench/activation_ranges rec|det|cls PROBE.onnx RANGES.txt PICTURES...
+        writes a copy of the model whose outputs include every tensor to be calibrated
+    bench/activation_ranges rec PROBE.onnx MODELS_DIR RANGES.txt PICTURES...
         records each such tensor's range on each picture
     python3 scripts/quantize_model.py summarize RANGES.txt SUMMARY.txt
         one line per tensor (the ranges that quantize uses), small enough to keep
@@ -31,6 +48,9 @@ import onnx
 from onnx import TensorProto, helper, numpy_helper
 
 TARGET_OPSET = 13
+RUNTIME_DOMAIN = "com.microsoft"
+OWN_DOMAIN = "sorvanel"  # engine/internal/lookup_op.h
+HARD_SWISH_FLOOR = -3.0
 
 
 def constants_of(graph):
@@ -102,8 +122,8 @@ def raise_opset(model):
 
 
 def quantised_tensors(graph, values):
-    """The tensors whose ranges are needed: inputs and outputs of every convolution and
-    of every matrix product by a constant, in graph order."""
+    """The tensors whose ranges are calibrated: inputs and outputs of every convolution
+    and of every matrix product by a constant, in graph order."""
     names = []
     for node in graph.node:
         if node.op_type == "Conv" and node.input[1] in values:
@@ -142,9 +162,248 @@ def read_ranges(path):
 
 
 def activation_parameters(low, high):
+    """Scale and zero point of unsigned 8 bits over [low, high] (which holds zero)."""
     scale = max(high - low, 1e-8) / 255.0
     zero = int(np.clip(round(-low / scale), 0, 255))
-    return np.float32(scale), np.uint8(zero)
+    return float(np.float32(scale)), zero
+
+
+def weight_parameters(weight, axis, input_scale=None, bias=None):
+    """Signed 8-bit weights, symmetric, one scale per slice along `axis`; with a bias,
+    its 32-bit integers at the input's scale times each weight scale (a slice of
+    (nearly) zero weights gets a wider step, so that its bias still fits)."""
+    reduce_axes = tuple(a for a in range(weight.ndim) if a != axis)
+    peak = np.abs(weight).max(axis=reduce_axes)
+    scale = np.where(peak > 0, peak / 127.0, 1.0).astype(np.float32)
+    if bias is not None:
+        scale = np.maximum(scale, np.abs(bias) / (input_scale * 2.0**30)).astype(np.float32)
+    shape = [1] * weight.ndim
+    shape[axis] = -1
+    integers = np.clip(np.round(weight / scale.reshape(shape)), -127, 127).astype(np.int8)
+    if bias is None:
+        return integers, scale, None
+    return integers, scale, np.round(bias / (input_scale * scale)).astype(np.int32)
+
+
+def hard_swish(v):
+    return v * np.clip(v / 6.0 + 0.5, 0.0, 1.0)
+
+
+class Value:
+    """An 8-bit channels-last tensor of the integer part (its name, scale and zero
+    point) with the elementwise functions still to apply to it."""
+
+    def __init__(self, name, scale, zero, functions=()):
+        self.name, self.scale, self.zero = name, scale, zero
+        self.functions = list(functions)
+
+
+class IntegerBackbone:
+    """Writes the float graph's backbone, from its input to its final pooling, as
+    integer operations (see the module's text)."""
+
+    def __init__(self, nodes, values, ranges):
+        self.nodes, self.values, self.ranges = nodes, values, ranges
+        self.out_nodes, self.initializers = [], []
+        self.consumers = {}
+        for node in nodes:
+            for name in node.input:
+                self.consumers.setdefault(name, []).append(node)
+
+    def const(self, name, array):
+        self.initializers.append(numpy_helper.from_array(np.asarray(array), name))
+        return name
+
+    def scalars(self, stem, scale, zero):
+        return [self.const(f"{stem}.scale", np.float32(scale)),
+                self.const(f"{stem}.zero", np.uint8(zero))]
+
+    def calibrated(self, tensor, floor=None):
+        if tensor not in self.ranges:
+            raise SystemExit(f"quantize: no range for {tensor}")
+        low, high = self.ranges[tensor]
+        return activation_parameters(low if floor is None else max(low, floor), high)
+
+    def table(self, value, stem, parameters=None):
+        """`value` with its functions applied, in an 8-bit tensor of its own: a lookup
+        table over the 256 input values, its output quantised with `parameters`, or
+        over the range that the functions give."""
+        v = (np.arange(256, dtype=np.float64) - value.zero) * value.scale
+        for function in value.functions:
+            v = function(v)
+        if parameters is None:
+            parameters = activation_parameters(min(0.0, v.min()), max(0.0, v.max()))
+        if not value.functions and parameters == (value.scale, value.zero):
+            return value
+        scale, zero = parameters
+        table = np.clip(np.round(v / scale) + zero, 0, 255).astype(np.uint8)
+        self.out_nodes.append(helper.make_node(
+            "Lookup", [value.name, self.const(f"{stem}.table", table)], [stem], name=stem,
+            domain=OWN_DOMAIN))
+        return Value(stem, scale, zero)
+
+    def scalar_affine(self, node):
+        """(scale, offset) of a 1 x 1 depthwise convolution that multiplies and adds one
+        scalar (simplify_model.py's form of an affine before a padded convolution)."""
+        weight = self.values[node.input[1]]
+        bias = self.values[node.input[2]] if len(node.input) > 2 else np.zeros(1)
+        if (attribute(node, "group", 1) == weight.shape[0] > 1 and weight.shape[2:] == (1, 1)
+                and not any(attribute(node, "pads", [0])) and
+                all(s == 1 for s in attribute(node, "strides", [1]))
+                and np.all(weight == weight.flat[0]) and np.all(bias == bias.flat[0])):
+            return float(weight.flat[0]), float(bias.flat[0])
+        return None
+
+    def convolution(self, at, value):
+        node = self.nodes[at]
+        weight = self.values[node.input[1]].astype(np.float32)
+        bias = (self.values[node.input[2]].astype(np.float32) if len(node.input) > 2
+                else np.zeros(weight.shape[0], np.float32))
+        output, used = node.output[0], 1
+        follower = self.nodes[at + 1]
+        if follower.op_type == "BatchNormalization" and follower.input[0] == output:
+            scale, shift, mean, variance = (self.values[n].astype(np.float64)
+                                            for n in follower.input[1:5])
+            factor = scale / np.sqrt(variance + attribute(follower, "epsilon", 1e-5))
+            weight = (weight * factor.reshape(-1, 1, 1, 1)).astype(np.float32)
+            bias = ((bias - mean) * factor + shift).astype(np.float32)
+            output, used = follower.output[0], 2
+            follower = self.nodes[at + 2]
+        value = self.table(value, f"{node.input[0]}.lut", self.calibrated(node.input[0]))
+        floor = HARD_SWISH_FLOOR if follower.op_type == "HardSigmoid" and \
+            follower.input[0] == output else None
+        out_scale, out_zero = self.calibrated(output, floor)
+        integers, scales, bias_integers = weight_parameters(weight, 0, value.scale, bias)
+        stem = f"{output}.int8"
+        self.out_nodes.append(helper.make_node(
+            "QLinearConv",
+            [value.name, *self.scalars(f"{stem}.x", value.scale, value.zero),
+             self.const(f"{stem}.w", integers), self.const(f"{stem}.w.scale", scales),
+             self.const(f"{stem}.w.zero", np.zeros(len(scales), np.int8)),
+             *self.scalars(f"{stem}.y", out_scale, out_zero),
+             self.const(f"{stem}.bias", bias_integers)], [stem], name=stem,
+            domain=RUNTIME_DOMAIN, channels_last=1, group=attribute(node, "group", 1),
+            kernel_shape=attribute(node, "kernel_shape"),
+            strides=attribute(node, "strides", [1, 1]), pads=attribute(node, "pads", [0, 0, 0, 0]),
+            dilations=attribute(node, "dilations", [1, 1])))
+        return Value(stem, out_scale, out_zero), output, used
+
+    def excitation(self, at, value):
+        """GlobalAveragePool -> Conv -> Relu -> Conv -> HardSigmoid -> Mul(x, gate)."""
+        pool, reduce, relu, expand, gate, mul = self.nodes[at:at + 6]
+        kinds = [n.op_type for n in (pool, reduce, relu, expand, gate, mul)]
+        if kinds != ["GlobalAveragePool", "Conv", "Relu", "Conv", "HardSigmoid", "Mul"]:
+            raise SystemExit(f"quantize: not a squeeze-and-excitation block: {kinds}")
+        value = self.table(value, f"{pool.input[0]}.lut")
+        stem = f"{mul.output[0]}.int8"
+        x = self.scalars(f"{stem}.x", value.scale, value.zero)
+        nodes = [helper.make_node("QLinearGlobalAveragePool", [value.name, *x, *x],
+                                  [f"{stem}.mean"], domain=RUNTIME_DOMAIN, channels_last=1),
+                 helper.make_node("DequantizeLinear", [f"{stem}.mean", *x], [f"{stem}.meanf"])]
+        previous = f"{stem}.meanf"
+        for k, conv in enumerate((reduce, expand)):
+            weight = self.values[conv.input[1]][:, :, 0, 0].T.astype(np.float32)
+            nodes += [helper.make_node("MatMul", [previous, self.const(f"{stem}.w{k}", weight)],
+                                       [f"{stem}.m{k}"]),
+                      helper.make_node("Add", [f"{stem}.m{k}", self.const(
+                          f"{stem}.b{k}", self.values[conv.input[2]].astype(np.float32))],
+                                       [f"{stem}.a{k}"])]
+            previous = f"{stem}.a{k}"
+            if k == 0:
+                nodes.append(helper.make_node("Relu", [previous], [f"{stem}.relu"]))
+                previous = f"{stem}.relu"
+        g = self.scalars(f"{stem}.gate", 1.0 / 255.0, 0)
+        out_scale, out_zero = self.calibrated(mul.output[0])
+        nodes += [helper.make_node("HardSigmoid", [previous], [f"{stem}.gatef"],
+                                   alpha=attribute(gate, "alpha"), beta=attribute(gate, "beta")),
+                  helper.make_node("QuantizeLinear", [f"{stem}.gatef", *g], [f"{stem}.gateq"]),
+                  helper.make_node("QLinearMul", [value.name, *x, f"{stem}.gateq", *g,
+                                                  *self.scalars(f"{stem}.y", out_scale, out_zero)],
+                                   [stem], domain=RUNTIME_DOMAIN)]
+        self.out_nodes.extend(nodes)
+        return Value(stem, out_scale, out_zero), mul.output[0], 6
+
+    def pooling(self, node, value):
+        """The final average pooling, back to the float graph's layout and name."""
+        value = self.table(value, f"{node.input[0]}.lut")
+        out_scale, out_zero = self.calibrated(node.output[0])
+        stem = f"{node.output[0]}.int8"
+        y = self.scalars(f"{stem}.y", out_scale, out_zero)
+        self.out_nodes += [
+            helper.make_node("QLinearAveragePool", [
+                value.name, *self.scalars(f"{stem}.x", value.scale, value.zero), *y], [stem],
+                domain=RUNTIME_DOMAIN, channels_last=1, kernel_shape=attribute(node, "kernel_shape"),
+                strides=attribute(node, "strides"), pads=attribute(node, "pads", [0, 0, 0, 0]),
+                count_include_pad=attribute(node, "count_include_pad", 0)),
+            helper.make_node("Transpose", [stem], [f"{stem}.nchw"], perm=[0, 3, 1, 2]),
+            helper.make_node("DequantizeLinear", [f"{stem}.nchw", *y], [node.output[0]])]
+
+    def write(self, input_name):
+        """The integer operations up to the final pooling; the index of the first float
+        operation after it."""
+        scale, zero = self.calibrated(input_name)
+        x = self.scalars(f"{input_name}.int8", scale, zero)
+        self.out_nodes += [
+            helper.make_node("QuantizeLinear", [input_name, *x], [f"{input_name}.int8.nchw"]),
+            helper.make_node("Transpose", [f"{input_name}.int8.nchw"], [f"{input_name}.int8"],
+                             perm=[0, 2, 3, 1])]
+        value, current, at = Value(f"{input_name}.int8", scale, zero), input_name, 0
+        while at < len(self.nodes):
+            node = self.nodes[at]
+            op, used = node.op_type, 1
+            if op == "Conv" and node.input[0] == current and self.scalar_affine(node):
+                a, b = self.scalar_affine(node)
+                value.functions.append(lambda v, a=a, b=b: a * v + b)
+                current = node.output[0]
+            elif op == "Conv" and node.input[0] == current:
+                value, current, used = self.convolution(at, value)
+            elif op == "HardSigmoid" and node.input[0] == current and \
+                    self.nodes[at + 1].op_type == "Mul" and \
+                    set(self.nodes[at + 1].input) == {current, node.output[0]}:
+                value.functions.append(hard_swish)
+                current, used = self.nodes[at + 1].output[0], 2
+            elif op in ("Mul", "Add") and current in node.input and len(node.input) == 2 and \
+                    np.asarray(self.values.get(node.input[node.input[0] == current],
+                                               [0, 0])).size == 1:
+                c = float(np.asarray(self.values[node.input[node.input[0] == current]]))
+                value.functions.append((lambda v, c=c: v * c) if op == "Mul" else
+                                       (lambda v, c=c: v + c))
+                current = node.output[0]
+            elif op == "GlobalAveragePool" and node.input[0] == current:
+                value, current, used = self.excitation(at, value)
+            elif op == "AveragePool" and node.input[0] == current:
+                self.pooling(node, value)
+                return at + 1
+            else:
+                raise SystemExit(f"quantize: {op} ({node.name}) in the backbone is not handled")
+            if len(self.consumers.get(node.output[0], [])) > 2:
+                raise SystemExit(f"quantize: {node.output[0]} is read outside the chain")
+            at += used
+        raise SystemExit("quantize: no final pooling")
+
+
+def quantize_head(graph, nodes, values, ranges, initializers):
+    """The last matrix product by a constant (the classes' logits): its input and
+    weights through 8 bits, its output float."""
+    head = [n for n in nodes if n.op_type == "MatMul" and n.input[1] in values and
+            values[n.input[1]].ndim == 2][-1]
+    scale, zero = activation_parameters(*ranges[head.input[0]])
+    integers, scales, _ = weight_parameters(values[head.input[1]].astype(np.float32), 1)
+    stem = f"{head.output[0]}.int8"
+
+    def const(name, array):
+        initializers.append(numpy_helper.from_array(np.asarray(array), name))
+        return name
+
+    x = [const(f"{stem}.x.scale", np.float32(scale)), const(f"{stem}.x.zero", np.uint8(zero))]
+    added = [helper.make_node("QuantizeLinear", [head.input[0], *x], [f"{stem}.xq"]),
+             helper.make_node("DequantizeLinear", [f"{stem}.xq", *x], [f"{stem}.xf"]),
+             helper.make_node("DequantizeLinear", [
+                 const(f"{stem}.w", integers), const(f"{stem}.w.scale", scales),
+                 const(f"{stem}.w.zero", np.zeros(len(scales), np.int8))], [f"{stem}.wf"], axis=1)]
+    head.input[0], head.input[1] = f"{stem}.xf", f"{stem}.wf"
+    at = nodes.index(head)
+    nodes[at:at] = added
 
 
 def quantize(source, ranges_path, target):
@@ -154,115 +413,26 @@ def quantize(source, ranges_path, target):
     values = constants_of(graph)
     ranges = read_ranges(ranges_path)
     nodes = [n for n in graph.node if not (n.op_type == "Constant" and n.output[0] in values)]
-    added = []
-
-    def const(name, array):
-        added.append(numpy_helper.from_array(np.asarray(array), name))
-        return name
-
-    # Activations: one Q -> DQ pair per tensor, read by all its consumers.
-    consumers = {}
-    for node in nodes:
-        for i, name in enumerate(node.input):
-            consumers.setdefault(name, []).append((node, i))
-    graph_outputs = {o.name for o in graph.output}
-    act_scale = {}
-    pairs = []
-    for name in quantised_tensors(graph, values):
-        if name not in ranges:
-            raise SystemExit(f"quantize: no range for {name}")
-        scale, zero = activation_parameters(*ranges[name])
-        act_scale[name] = float(scale)
-        s = const(f"{name}.act_scale", scale)
-        z = const(f"{name}.act_zero", zero)
-        q, dq = f"{name}.quantized", f"{name}.dequantized"
-        for node, i in consumers.get(name, []):
-            node.input[i] = dq
-        pairs.append((name, [helper.make_node("QuantizeLinear", [name, s, z], [q], name=q),
-                             helper.make_node("DequantizeLinear", [q, s, z], [dq], name=dq)]))
-        if name in graph_outputs:
-            raise SystemExit(f"quantize: {name} is an output of the model")
-
-    # Weights: per output channel, symmetric; biases at the product of the scales.
-    for node in nodes:
-        is_conv = node.op_type == "Conv" and node.input[1] in values
-        is_matmul = node.op_type == "MatMul" and node.input[1] in values and values[
-            node.input[1]].ndim == 2
-        if not (is_conv or is_matmul):
-            continue
-        weight = values[node.input[1]].astype(np.float32)
-        axis = 0 if is_conv else 1
-        reduce_axes = tuple(a for a in range(weight.ndim) if a != axis)
-        peak = np.abs(weight).max(axis=reduce_axes)
-        w_scale = np.where(peak > 0, peak / 127.0, 1.0).astype(np.float32)
-        shape = [1] * weight.ndim
-        shape[axis] = -1
-        w_int = np.clip(np.round(weight / w_scale.reshape(shape)), -127, 127).astype(np.int8)
-        wname = node.input[1]
-        node.input[1] = f"{wname}.dequantized.{node.name or node.output[0]}"
-        pairs.append((None, [helper.make_node(
-            "DequantizeLinear",
-            [const(f"{node.input[1]}.int8", w_int), const(f"{node.input[1]}.scale", w_scale),
-             const(f"{node.input[1]}.zero", np.zeros(w_scale.shape, np.int8))],
-            [node.input[1]], name=node.input[1], axis=axis)], node))
-        if is_conv and len(node.input) > 2 and node.input[2] in values:
-            bias = values[node.input[2]].astype(np.float32)
-            in_scale = act_scale[node.input[0].removesuffix(".dequantized")]
-            # A channel of (nearly) zero weights would give a bias step too fine for 32
-            # bits: its weight step is widened until the bias fits.
-            w_scale = np.maximum(w_scale, np.abs(bias) / (in_scale * 2.0**30)).astype(np.float32)
-            w_int = np.clip(np.round(weight / w_scale.reshape(shape)), -127, 127).astype(np.int8)
-            values_name = node.input[1]
-            for entry in added:
-                if entry.name == f"{values_name}.int8":
-                    entry.CopyFrom(numpy_helper.from_array(w_int, entry.name))
-                elif entry.name == f"{values_name}.scale":
-                    entry.CopyFrom(numpy_helper.from_array(w_scale, entry.name))
-            b_scale = (in_scale * w_scale).astype(np.float32)
-            b_int = np.round(bias / b_scale).astype(np.int32)
-            bname = f"{node.input[2]}.dequantized.{node.name or node.output[0]}"
-            pairs.append((None, [helper.make_node(
-                "DequantizeLinear",
-                [const(f"{bname}.int32", b_int), const(f"{bname}.scale", b_scale),
-                 const(f"{bname}.zero", np.zeros(b_scale.shape, np.int32))],
-                [bname], name=bname, axis=0)], node))
-            node.input[2] = bname
-
-    # Place each new node: activation pairs after their tensor's producer (or first,
-    # for the model's input), weight and bias dequantisation before their consumer.
-    produced_at = {}
-    ordered = []
-    before = {}
-    after = {}
-    for entry in pairs:
-        if entry[0] is None:
-            before.setdefault(id(entry[2]), []).extend(entry[1])
-        else:
-            after.setdefault(entry[0], []).extend(entry[1])
-    inputs = {i.name for i in graph.input}
-    for name in inputs:
-        ordered.extend(after.pop(name, []))
-    for node in nodes:
-        ordered.extend(before.get(id(node), []))
-        ordered.append(node)
-        for out in node.output:
-            ordered.extend(after.pop(out, []))
-    if after:
-        raise SystemExit(f"quantize: no producer for {sorted(after)[:3]}")
-    del produced_at
+    backbone = IntegerBackbone(nodes, values, ranges)
+    rest = nodes[backbone.write(graph.input[0].name):]
+    initializers = backbone.initializers
+    quantize_head(graph, rest, values, ranges, initializers)
+    ordered = backbone.out_nodes + rest
     used = {name for node in ordered for name in node.input}
-    initializers = [numpy_helper.from_array(values[n], n) for n in sorted(used & set(values))]
+    initializers += [numpy_helper.from_array(values[n], n) for n in sorted(used & set(values))]
     del graph.node[:]
     graph.node.extend(ordered)
     del graph.initializer[:]
-    graph.initializer.extend(initializers + added)
+    graph.initializer.extend(initializers)
     keep = [i for i in graph.input if i.name not in values]
     del graph.input[:]
     graph.input.extend(keep)
     del graph.value_info[:]
+    model.opset_import.extend([helper.make_opsetid(RUNTIME_DOMAIN, 1),
+                               helper.make_opsetid(OWN_DOMAIN, 1)])
     onnx.checker.check_model(model)
     onnx.save(model, target)
-    print(f"{target}: {len(ranges)} activation ranges")
+    print(f"{target}: {len(backbone.out_nodes)} integer operations, {len(rest)} float")
 
 
 def summarize(source, target):
