@@ -7,7 +7,11 @@
 // order-free character error of each (characters as a multiset, blanks left out). Then the totals
 // and the processor it ran on.
 //
-//   engine_speed [MODELS_FOLDER] [--runs N]      (default: the build's models, 3 runs)
+//   engine_speed [MODELS_FOLDER] [--runs N] [--picture NAME] [--engine-only]
+//
+// Defaults: the build's models, 3 runs, every picture. --picture keeps the pictures whose
+// name contains NAME; --engine-only leaves the tesseract command out (to profile the
+// engine alone).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -174,9 +178,15 @@ Run Median(std::vector<Run> runs) {
 int main(int argc, char** argv) {
   std::string models = sorvanel::engine::kBuildModelsDir;
   int runs = 3;
+  std::string only;
+  bool engineOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--runs" && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
+    else if (std::string(argv[i]) == "--picture" && i + 1 < argc)
+      only = argv[++i];
+    else if (std::string(argv[i]) == "--engine-only")
+      engineOnly = true;
     else
       models = argv[i];
   }
@@ -197,6 +207,7 @@ int main(int argc, char** argv) {
       "rest", "dp", "GMAC", "G/s", "tess_ms", "t_wall", "t_MiB", "t_err", "ratio");
   double engineCpu = 0, tesseractCpu = 0;
   for (const Sample& s : Samples()) {
+    if (s.name.find(only) == std::string::npos) continue;
     fs::path path = sorvanel::test::Render(dir, s.name, s.font, s.text, s.options);
     if (s.grain) {
       const std::string noisy = (dir / (s.name + "_grain.png")).string();
@@ -228,6 +239,10 @@ int main(int argc, char** argv) {
       run.peakMiB = PeakMiB();
       run.error = sorvanel::engine_test::OrderFreeErrorRate(s.text, text);
       ours.push_back(run);
+      if (engineOnly) {
+        theirs.push_back(run);
+        continue;
+      }
       const std::string out = (dir / (s.name + "_tesseract")).string();
       Run t = Tesseract(path.string(), out, out + ".time");
       t.error = sorvanel::engine_test::OrderFreeErrorRate(s.text,

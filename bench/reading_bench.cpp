@@ -3,12 +3,15 @@
 // --psm 3, one thread: OMP_THREAD_LIMIT=1), scored in reading order and as multisets of
 // characters (white space left out), per picture, per class and over all characters:
 //   reading_bench [--keep DIR | --pictures DIR [--reuse]] [--only NAME,...] [--no-tesseract]
+//                 [--models DIR]
 // --keep renders into DIR and leaves there each picture with its truth
 // (<name>.truth.txt) and readings (<name>.ours.txt, <name>.psm6.txt, <name>.psm3.txt);
 // otherwise a temporary folder is used and removed. --pictures reads DIR/<class>/<name>.png
 // against DIR/<class>/<name>.truth.txt instead (the hold-out set, bench/holdout/) and
 // writes the readings beside them; with --reuse, tesseract's readings already there are
-// taken again. Exits non-zero when the set does not render or the engine does not load.
+// taken again. --models reads with the models of another folder than the build's (float
+// against 8-bit models). Exits non-zero when the set does not render or the engine does
+// not load.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -47,6 +50,7 @@ struct Options {
   std::vector<std::string> only;
   bool tesseract = true;
   bool reuse = false;
+  std::string models = sorvanel::engine::kBuildModelsDir;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -66,6 +70,8 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
         options.only.push_back(list.substr(start, comma - start));
         start = comma + 1;
       }
+    } else if (arg == "--models" && i + 1 < argc) {
+      options.models = argv[++i];
     } else if (arg == "--no-tesseract") {
       options.tesseract = false;
     } else {
@@ -140,7 +146,7 @@ int main(int argc, char** argv) {
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::cerr << "usage: reading_bench [--keep DIR | --pictures DIR [--reuse]] [--only NAME,...] "
-                 "[--no-tesseract]\n";
+                 "[--no-tesseract] [--models DIR]\n";
     return 2;
   }
   ::setenv("OMP_THREAD_LIMIT", "1", 1);
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
   const auto pictures = options->pictures ? FolderPictures(dir)
                                           : sorvanel::reading_test::RenderReadingSet(dir, &error);
   const bool keep = options->keep || options->pictures;
-  auto engine = sorvanel::engine::OcrEngine::Load(sorvanel::engine::kBuildModelsDir, &error);
+  auto engine = sorvanel::engine::OcrEngine::Load(options->models, &error);
   if (pictures.empty() || !engine) {
     std::cerr << "reading_bench: " << error << "\n";
     return 1;

@@ -4,11 +4,10 @@
 # pinned checksum (scripts/derived_models.sha256):
 #
 #   DEPS/models-simplified  the three models rewritten into fewer operations that
-#                           compute the same function (scripts/simplify_model.py);
-#                           the service's default
+#                           compute the same function (scripts/simplify_model.py)
 #   DEPS/models-int8        the same, with the recogniser in 8 bits
 #                           (scripts/quantize_model.py with the activation ranges of
-#                           scripts/rec_int8_ranges.txt)
+#                           scripts/rec_int8_ranges.txt); the service's default
 #
 # The float originals stay in DEPS/models. Does nothing when the derived files are there
 # and match. The ranges were calibrated on scripts/calibration_pictures.sh's pictures:

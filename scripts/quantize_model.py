@@ -1,18 +1,41 @@
 #!/usr/bin/env python3
-"""Makes an 8-bit model from a float one, in the QDQ form that ONNX Runtime runs with
-integer kernels: every convolution (and matrix product by a constant) reads its input
-through QuantizeLinear -> DequantizeLinear (unsigned 8 bits, asymmetric, one scale per
-tensor, from calibrated ranges), its weights through DequantizeLinear (signed 8 bits,
-symmetric, one scale per output channel) and its bias as 32 bits at the product of
-the two scales; its output passes QuantizeLinear -> DequantizeLinear too, so that the
-runtime fuses each group into one integer operation.
+"""Makes the 8-bit recogniser from the float one (models-simplified's): its
+convolutional trunk in 8-bit integers from end to end (scripts/integer_graph.py), its
+neck in float, its head's matrix product in 8 bits.
 
-Two steps, with the calibration between them in C++ (bench/activation_ranges runs the
-float model through the runtime on pictures of our own):
+The trunk is a chain of convolutions, each followed by elementwise functions of one
+value (a hard swish, a scalar multiply and add), with squeeze-and-excitation blocks and
+a final pooling. Every convolution becomes one integer convolution in the runtime's
+channels-last layout (com.microsoft.QLinearConv: 8-bit input and output, weights signed
+8 bits per output channel, 32-bit bias), and the functions between two convolutions
+become one lookup table of 256 bytes (the engine's own operation sorvanel.Lookup,
+engine/internal/lookup_op.h): the next convolution's 8-bit input is read straight from
+the last one's 8-bit output, with no pass over the activations in float and no change
+of layout between them. Measured with bench/model_timing at 48 x 320, one thread,
+processor time: 5.7 ms against 12 for the QDQ form whose hard swishes ran in float
+(dequantise, two passes, quantise again) and 15 for float.
+
+The neck (a few operations per time step) stays float: in 8 bits it doubled the share
+of time steps whose most probable class differs from the float model's (3 % -> 6 %)
+for 7 % of the time. The head's matrix product (120 x 6625 per time step) reads its
+input and weights in 8 bits and gives float logits (the runtime's
+MatMulIntegerToFloat): the scores keep their resolution.
+
+The detector stays float. Written the same way it ran a 416 x 1280 tile in 54 ms
+against 134 (its backbone alone in integers: 111), but its boxes then came apart or
+together where the float detector's do not, one way or another with each calibration:
+Chinese words four spaces apart in one box, a line of thin strokes (三二三) cut in
+pieces, two touching heading lines in one box.
+
+Activations are unsigned 8 bits, one scale per tensor, from calibrated ranges. The
+output of a convolution that a hard swish follows is quantised from -3 up only: the
+hard swish is zero below, so the step is finer at no cost. Two steps, with the
+calibration between them in C++ (bench/activation_ranges runs the float model through
+the runtime on pictures of our own):
 
     python3 scripts/quantize_model.py instrument FLOAT.onnx PROBE.onnx
-        writes a copy of the model whose outputs include every tensor to be quantised
-    bench/activation_ranges rec|det|cls PROBE.onnx RANGES.txt PICTURES...
+        writes a copy of the model whose outputs include every tensor to be calibrated
+    bench/activation_ranges rec PROBE.onnx MODELS_DIR RANGES.txt PICTURES...
         records each such tensor's range on each picture
     python3 scripts/quantize_model.py summarize RANGES.txt SUMMARY.txt
         one line per tensor (the ranges that quantize uses), small enough to keep
@@ -24,11 +47,17 @@ every other value. The model's opset is raised to 13 (per-channel scales need it
 the few operations whose form changed on the way (Slice, Squeeze, Clip, Pad) are
 rewritten. Runs on Debian's python3-onnx and python3-numpy; deterministic.
 """
+import os
 import sys
 
 import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from integer_graph import (OWN_DOMAIN, RUNTIME_DOMAIN, IntegerGraph,  # noqa: E402
+                           activation_parameters, attribute, weight_parameters)
 
 TARGET_OPSET = 13
 
@@ -39,13 +68,6 @@ def constants_of(graph):
         if node.op_type == "Constant" and len(node.attribute) == 1 and node.attribute[0].t:
             values[node.output[0]] = numpy_helper.to_array(node.attribute[0].t)
     return values
-
-
-def attribute(node, name, default=None):
-    for a in node.attribute:
-        if a.name == name:
-            return helper.get_attribute_value(a)
-    return default
 
 
 def drop_attributes(node, names):
@@ -102,8 +124,8 @@ def raise_opset(model):
 
 
 def quantised_tensors(graph, values):
-    """The tensors whose ranges are needed: inputs and outputs of every convolution and
-    of every matrix product by a constant, in graph order."""
+    """The tensors whose ranges are calibrated: inputs and outputs of every convolution
+    and of every matrix product by a constant, in graph order."""
     names = []
     for node in graph.node:
         if node.op_type == "Conv" and node.input[1] in values:
@@ -141,10 +163,28 @@ def read_ranges(path):
     return {n: (min(0.0, s[0] / s[2]), max(0.0, s[1] / s[2])) for n, s in sums.items()}
 
 
-def activation_parameters(low, high):
-    scale = max(high - low, 1e-8) / 255.0
-    zero = int(np.clip(round(-low / scale), 0, 255))
-    return np.float32(scale), np.uint8(zero)
+def quantize_head(graph, nodes, values, ranges, initializers):
+    """The last matrix product by a constant (the classes' logits): its input and
+    weights through 8 bits, its output float."""
+    head = [n for n in nodes if n.op_type == "MatMul" and n.input[1] in values and
+            values[n.input[1]].ndim == 2][-1]
+    scale, zero = activation_parameters(*ranges[head.input[0]])
+    integers, scales, _ = weight_parameters(values[head.input[1]].astype(np.float32), 1)
+    stem = f"{head.output[0]}.int8"
+
+    def const(name, array):
+        initializers.append(numpy_helper.from_array(np.asarray(array), name))
+        return name
+
+    x = [const(f"{stem}.x.scale", np.float32(scale)), const(f"{stem}.x.zero", np.uint8(zero))]
+    added = [helper.make_node("QuantizeLinear", [head.input[0], *x], [f"{stem}.xq"]),
+             helper.make_node("DequantizeLinear", [f"{stem}.xq", *x], [f"{stem}.xf"]),
+             helper.make_node("DequantizeLinear", [
+                 const(f"{stem}.w", integers), const(f"{stem}.w.scale", scales),
+                 const(f"{stem}.w.zero", np.zeros(len(scales), np.int8))], [f"{stem}.wf"], axis=1)]
+    head.input[0], head.input[1] = f"{stem}.xf", f"{stem}.wf"
+    at = nodes.index(head)
+    nodes[at:at] = added
 
 
 def quantize(source, ranges_path, target):
@@ -154,115 +194,31 @@ def quantize(source, ranges_path, target):
     values = constants_of(graph)
     ranges = read_ranges(ranges_path)
     nodes = [n for n in graph.node if not (n.op_type == "Constant" and n.output[0] in values)]
-    added = []
-
-    def const(name, array):
-        added.append(numpy_helper.from_array(np.asarray(array), name))
-        return name
-
-    # Activations: one Q -> DQ pair per tensor, read by all its consumers.
-    consumers = {}
-    for node in nodes:
-        for i, name in enumerate(node.input):
-            consumers.setdefault(name, []).append((node, i))
-    graph_outputs = {o.name for o in graph.output}
-    act_scale = {}
-    pairs = []
-    for name in quantised_tensors(graph, values):
-        if name not in ranges:
-            raise SystemExit(f"quantize: no range for {name}")
-        scale, zero = activation_parameters(*ranges[name])
-        act_scale[name] = float(scale)
-        s = const(f"{name}.act_scale", scale)
-        z = const(f"{name}.act_zero", zero)
-        q, dq = f"{name}.quantized", f"{name}.dequantized"
-        for node, i in consumers.get(name, []):
-            node.input[i] = dq
-        pairs.append((name, [helper.make_node("QuantizeLinear", [name, s, z], [q], name=q),
-                             helper.make_node("DequantizeLinear", [q, s, z], [dq], name=dq)]))
-        if name in graph_outputs:
-            raise SystemExit(f"quantize: {name} is an output of the model")
-
-    # Weights: per output channel, symmetric; biases at the product of the scales.
-    for node in nodes:
-        is_conv = node.op_type == "Conv" and node.input[1] in values
-        is_matmul = node.op_type == "MatMul" and node.input[1] in values and values[
-            node.input[1]].ndim == 2
-        if not (is_conv or is_matmul):
-            continue
-        weight = values[node.input[1]].astype(np.float32)
-        axis = 0 if is_conv else 1
-        reduce_axes = tuple(a for a in range(weight.ndim) if a != axis)
-        peak = np.abs(weight).max(axis=reduce_axes)
-        w_scale = np.where(peak > 0, peak / 127.0, 1.0).astype(np.float32)
-        shape = [1] * weight.ndim
-        shape[axis] = -1
-        w_int = np.clip(np.round(weight / w_scale.reshape(shape)), -127, 127).astype(np.int8)
-        wname = node.input[1]
-        node.input[1] = f"{wname}.dequantized.{node.name or node.output[0]}"
-        pairs.append((None, [helper.make_node(
-            "DequantizeLinear",
-            [const(f"{node.input[1]}.int8", w_int), const(f"{node.input[1]}.scale", w_scale),
-             const(f"{node.input[1]}.zero", np.zeros(w_scale.shape, np.int8))],
-            [node.input[1]], name=node.input[1], axis=axis)], node))
-        if is_conv and len(node.input) > 2 and node.input[2] in values:
-            bias = values[node.input[2]].astype(np.float32)
-            in_scale = act_scale[node.input[0].removesuffix(".dequantized")]
-            # A channel of (nearly) zero weights would give a bias step too fine for 32
-            # bits: its weight step is widened until the bias fits.
-            w_scale = np.maximum(w_scale, np.abs(bias) / (in_scale * 2.0**30)).astype(np.float32)
-            w_int = np.clip(np.round(weight / w_scale.reshape(shape)), -127, 127).astype(np.int8)
-            values_name = node.input[1]
-            for entry in added:
-                if entry.name == f"{values_name}.int8":
-                    entry.CopyFrom(numpy_helper.from_array(w_int, entry.name))
-                elif entry.name == f"{values_name}.scale":
-                    entry.CopyFrom(numpy_helper.from_array(w_scale, entry.name))
-            b_scale = (in_scale * w_scale).astype(np.float32)
-            b_int = np.round(bias / b_scale).astype(np.int32)
-            bname = f"{node.input[2]}.dequantized.{node.name or node.output[0]}"
-            pairs.append((None, [helper.make_node(
-                "DequantizeLinear",
-                [const(f"{bname}.int32", b_int), const(f"{bname}.scale", b_scale),
-                 const(f"{bname}.zero", np.zeros(b_scale.shape, np.int32))],
-                [bname], name=bname, axis=0)], node))
-            node.input[2] = bname
-
-    # Place each new node: activation pairs after their tensor's producer (or first,
-    # for the model's input), weight and bias dequantisation before their consumer.
-    produced_at = {}
-    ordered = []
-    before = {}
-    after = {}
-    for entry in pairs:
-        if entry[0] is None:
-            before.setdefault(id(entry[2]), []).extend(entry[1])
-        else:
-            after.setdefault(entry[0], []).extend(entry[1])
-    inputs = {i.name for i in graph.input}
-    for name in inputs:
-        ordered.extend(after.pop(name, []))
-    for node in nodes:
-        ordered.extend(before.get(id(node), []))
-        ordered.append(node)
-        for out in node.output:
-            ordered.extend(after.pop(out, []))
-    if after:
-        raise SystemExit(f"quantize: no producer for {sorted(after)[:3]}")
-    del produced_at
+    # The trunk ends with the final pooling.
+    end = next((i + 1 for i, n in enumerate(nodes) if n.op_type == "AveragePool"), None)
+    if end is None:
+        raise SystemExit("quantize: no final pooling")
+    trunk = IntegerGraph(nodes, values, ranges)
+    trunk.write(graph.input[0].name, end)
+    rest = nodes[end:]
+    initializers = trunk.initializers
+    quantize_head(graph, rest, values, ranges, initializers)
+    ordered = trunk.out_nodes + rest
     used = {name for node in ordered for name in node.input}
-    initializers = [numpy_helper.from_array(values[n], n) for n in sorted(used & set(values))]
+    initializers += [numpy_helper.from_array(values[n], n) for n in sorted(used & set(values))]
     del graph.node[:]
     graph.node.extend(ordered)
     del graph.initializer[:]
-    graph.initializer.extend(initializers + added)
+    graph.initializer.extend(initializers)
     keep = [i for i in graph.input if i.name not in values]
     del graph.input[:]
     graph.input.extend(keep)
     del graph.value_info[:]
+    model.opset_import.extend([helper.make_opsetid(RUNTIME_DOMAIN, 1),
+                               helper.make_opsetid(OWN_DOMAIN, 1)])
     onnx.checker.check_model(model)
     onnx.save(model, target)
-    print(f"{target}: {len(ranges)} activation ranges")
+    print(f"{target}: {len(trunk.out_nodes)} integer operations, {len(rest)} float")
 
 
 def summarize(source, target):

@@ -2,6 +2,8 @@
 
 #include <onnxruntime_c_api.h>
 
+#include "engine/internal/lookup_op.h"
+
 #include <mutex>
 #include <utility>
 
@@ -126,6 +128,7 @@ std::string ApplySettings(OrtSessionOptions* options, const RuntimeSettings& set
     message =
         TakeMessage(api.AddSessionConfigEntry(options, "session.inter_op.allow_spinning", spin));
   }
+  if (message.empty()) message = RegisterOwnOperations(api, options);
   if (message.empty() && !settings.profilePrefix.empty())
     message = TakeMessage(api.EnableProfiling(options, settings.profilePrefix.c_str()));
   if (message.empty() && !settings.optimisedModelPath.empty()) {

@@ -7,7 +7,8 @@
 // callers share one session and memory does not grow with the callers.
 //
 // Neutral results: nullptr / std::nullopt with the runtime's message in *error.
-// No other file includes onnxruntime_c_api.h.
+// Every session knows the engine's own operations (lookup_op.h). No other file but
+// lookup_op.cpp, which implements them, includes onnxruntime_c_api.h.
 #ifndef SORVANEL_ENGINE_INTERNAL_ONNX_RUNTIME_H_
 #define SORVANEL_ENGINE_INTERNAL_ONNX_RUNTIME_H_
 
