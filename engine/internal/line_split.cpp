@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "engine/internal/ink_rows.h"
+
 namespace sorvanel::engine {
 namespace {
 
@@ -34,13 +36,8 @@ constexpr double kMinScoreGain = 0.05;
 
 // The row of `rows` at which its ink thins out between two lines, if it does.
 std::optional<int> Waist(const cv::Mat& rows) {
-  cv::Mat grey, ink;
-  cv::cvtColor(rows, grey, cv::COLOR_RGB2GRAY);
-  cv::threshold(grey, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  // Ink is the minority: light text on a dark bar turns the other way.
-  if (cv::countNonZero(ink) * 2 > ink.rows * ink.cols) ink = 1 - ink;
-  std::vector<int> inkRows(ink.rows);
-  for (int y = 0; y < ink.rows; ++y) inkRows[y] = cv::countNonZero(ink.row(y));
+  const cv::Mat ink = CropInk(rows);
+  const std::vector<int> inkRows = InkPerRow(ink);
   int top = 0, bottom = ink.rows - 1;
   while (top < ink.rows && inkRows[top] == 0) ++top;
   while (bottom > top && inkRows[bottom] == 0) --bottom;

@@ -8,6 +8,7 @@
 
 #include "encoding/utf8.h"
 
+#include "engine/internal/ink_rows.h"
 #include "engine/internal/script.h"
 
 namespace sorvanel::engine {
@@ -118,13 +119,8 @@ std::vector<RecognizedChar> LatinPunctuation(std::vector<RecognizedChar> chars) 
 }  // namespace
 
 void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading) {
-  cv::Mat gray, ink;
-  cv::cvtColor(scaledCrop, gray, cv::COLOR_RGB2GRAY);
-  cv::threshold(gray, ink, 0, 1, cv::THRESH_BINARY_INV | cv::THRESH_OTSU);
-  // Ink is the minority: light text on a dark bar turns the other way.
-  if (cv::countNonZero(ink) * 2 > ink.rows * ink.cols) ink = 1 - ink;
-  std::vector<int> rowInk(ink.rows);
-  for (int y = 0; y < ink.rows; ++y) rowInk[y] = cv::countNonZero(ink.row(y));
+  const cv::Mat ink = CropInk(scaledCrop);
+  const std::vector<int> rowInk = InkPerRow(ink);
   const int peak =
       static_cast<int>(std::max_element(rowInk.begin(), rowInk.end()) - rowInk.begin());
   if (rowInk[peak] == 0) return;
