@@ -1,6 +1,6 @@
 // The program entry of the window `sorvanel`.
 //
-//   sorvanel [PICTURE...]
+//   sorvanel [--help | --version] [--] [PICTURE...]
 //
 // Each PICTURE (a file or folder path, or a file:// URI, as a file manager's "Open
 // with" passes it) is recognised once the window is up, as if it had been dropped.
@@ -13,13 +13,15 @@
 // answers there, the window starts the installed local service itself
 // (local_service_starter.h). It ends with exit code 0 when the window is closed; without a
 // display (neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM set) it says so in
-// one line and ends with exit code 1.
+// one line and ends with exit code 1. An option it does not know ends it with exit code
+// 2 before any window opens; a picture whose name begins with '-' follows "--".
 #include <QApplication>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -52,11 +54,47 @@ bool HasDisplay() {
   return false;
 }
 
-// The pictures of the command line (Qt has taken its own options out), as full paths.
-QStringList PicturesOf(const QStringList& arguments) {
+constexpr char kUsage[] =
+    "Usage: sorvanel [--help | --version] [--] [PICTURE...]\n"
+    "Opens the Sorvanel window and recognises each PICTURE (a file, a folder or a file://\n"
+    "URI) as if it had been dropped on it. Drop, paste (Ctrl+V) or capture (Ctrl+Shift+A)\n"
+    "pictures once it is open. The environment names another service: SORVANEL_SERVICE_HOST,\n"
+    "SORVANEL_SERVICE_CA_FILE, SORVANEL_API_KEY, SORVANEL_SECRET_KEY. See sorvanel(1).\n";
+
+// Answers --help and --version, which need no display, before Qt sees the arguments;
+// returns the exit code when one of them was asked for.
+std::optional<int> AnswerInformation(int argc, char** argv) {
+  for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("sorvanel %s\n", SORVANEL_VERSION);
+      return 0;
+    }
+  }
+  return std::nullopt;
+}
+
+// The pictures of the command line (Qt has taken its own options out), as full paths;
+// nullopt, after a line on standard error, when an argument before "--" is an option
+// the window does not know (taken as a file name, it would only fail to open).
+std::optional<QStringList> PicturesOf(const QStringList& arguments) {
   QStringList pictures;
+  bool optionsEnded = false;
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
+    if (!optionsEnded && argument == QStringLiteral("--")) {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && argument.size() > 1 && argument.startsWith(u'-')) {
+      std::fprintf(stderr,
+                   "sorvanel: unknown option %s\nTry 'sorvanel --help' for more information.\n",
+                   argument.toLocal8Bit().constData());
+      return std::nullopt;
+    }
     const QUrl url(argument);
     const QString path = url.isLocalFile() ? url.toLocalFile() : argument;
     pictures.append(QFileInfo(path).absoluteFilePath());
@@ -82,6 +120,7 @@ std::shared_ptr<sorvanel::LocalServiceStarter> StarterForBuildHost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = AnswerInformation(argc, argv)) return *answered;
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "sorvanel: no display: set DISPLAY to an X display, or recognise pictures "
@@ -89,6 +128,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
+  const std::optional<QStringList> pictures = PicturesOf(QApplication::arguments());
+  if (!pictures) return 2;
   sorvanel::InstallTranslation(QLocale());
   sorvanel::SetServiceConfig(sorvanel::WithServiceEnvironment(sorvanel::GetServiceConfig()));
   const sorvanel::ServiceKeyPair keys = sorvanel::ServiceKeysFromEnvironment();
@@ -98,7 +139,7 @@ int main(int argc, char** argv) {
   {
     sorvanel::MainWindow window(accessToken, StarterForBuildHost());
     window.show();
-    window.OpenPictures(PicturesOf(QApplication::arguments()));
+    window.OpenPictures(*pictures);
     exitCode = QApplication::exec();
   }
   if (sorvanel::RecognitionWorker::AbandonedRunning() > 0) {
