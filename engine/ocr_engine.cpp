@@ -13,6 +13,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "engine/internal/direction_classifier.h"
+#include "engine/internal/dividers.h"
 #include "engine/internal/line_assembly.h"
 #include "engine/internal/line_crop.h"
 #include "engine/internal/line_fit.h"
@@ -85,6 +86,17 @@ class InFlight {
 LineBox Hull(const Quad& q) {
   return {std::min({q[0].x, q[1].x, q[2].x, q[3].x}), std::min({q[0].y, q[1].y, q[2].y, q[3].y}),
           std::max({q[0].x, q[1].x, q[2].x, q[3].x}), std::max({q[0].y, q[1].y, q[2].y, q[3].y})};
+}
+
+// The shortest divider worth finding among the lines `placed`: one that could part
+// blocks of a few rows (reading_order.h), kDividerRows median line heights long.
+constexpr float kDividerRows = 2.f;
+int DividerLength(const std::vector<PlacedReading>& placed) {
+  if (placed.empty()) return 0;
+  std::vector<float> heights;
+  for (const PlacedReading& p : placed) heights.push_back(p.box.bottom - p.box.top);
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  return std::max(1, static_cast<int>(kDividerRows * heights[heights.size() / 2]));
 }
 
 // Reads `crops` into *stats' recognition time and multiply-adds.
@@ -240,7 +252,8 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
       if (!kept[i] || readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
       placed.push_back(PlaceReading(readings[i], Hull(boxes[i])));
     }
-    std::vector<RecognizedLine> lines = AssembleLines(placed);
+    std::vector<RecognizedLine> lines =
+        AssembleLines(placed, FindDividers(image, DividerLength(placed)));
     stats.totalSeconds = SecondsSince(start);
     return lines;
   } catch (const std::exception&) {

@@ -136,12 +136,13 @@ std::vector<PlacedReading> WithoutRepeats(const std::vector<PlacedReading>& plac
   return kept;
 }
 
-std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& pieces) {
+std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& pieces,
+                                          const std::vector<Divider>& dividers) {
   const std::vector<PlacedReading> placed = WithoutRepeats(pieces);
   std::vector<LineBox> boxes;
   for (const PlacedReading& p : placed) boxes.push_back(p.box);
   std::vector<RecognizedLine> lines;
-  for (const OrderedLine& row : OrderLines(boxes)) {
+  for (const OrderedLine& row : OrderLines(boxes, dividers)) {
     RecognizedLine line;
     std::vector<float> scores;
     LineBox hull = placed[row.boxes.front()].box;

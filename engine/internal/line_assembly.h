@@ -47,8 +47,10 @@ std::vector<PlacedReading> WithoutRepeats(const std::vector<PlacedReading>& plac
 // whole pixels. Pieces found twice are dropped (WithoutRepeats), and where two pieces
 // of a row overlap, the characters that begin the right one and repeat the end of the
 // left one within the overlap are read once ("16:05" and "05 'Budget" give "16:05
-// 'Budget"). Neutral result: no lines for no pieces.
-std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& pieces);
+// 'Budget"). `dividers` are the lines drawn down the picture (reading_order.h).
+// Neutral result: no lines for no pieces.
+std::vector<RecognizedLine> AssembleLines(const std::vector<PlacedReading>& pieces,
+                                          const std::vector<Divider>& dividers = {});
 
 }  // namespace sorvanel::engine
 

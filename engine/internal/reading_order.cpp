@@ -40,6 +40,11 @@ constexpr size_t kMinProseRows = 3;
 constexpr float kMinProseWidth = 15.f;
 constexpr float kFullRow = 0.7f;
 constexpr float kMinFullShare = 0.3f;
+// A divider is drawn down a gutter when it stands in the gutter and runs beside at
+// least this fraction of the block's height (a sidebar's border may begin below the
+// header row). It parts blocks only when it is the one gutter of the block so drawn: a
+// table ruled between its columns has one in each gutter.
+constexpr float kDividerCover = 0.75f;
 
 using Set = std::vector<size_t>;
 
@@ -206,6 +211,28 @@ bool RunningText(const std::vector<LineBox>& boxes, const std::vector<Row>& rows
          static_cast<float>(full) >= kMinFullShare * static_cast<float>(rows.size());
 }
 
+// Counts the rows of `a` that have no row of `b` beside them.
+size_t Unpaired(const std::vector<Row>& a, const std::vector<Row>& b) {
+  return static_cast<size_t>(std::count_if(a.begin(), a.end(), [&](const Row& row) {
+    return std::none_of(b.begin(), b.end(), [&](const Row& other) { return Beside(row, other); });
+  }));
+}
+
+LineBox HullOf(const std::vector<LineBox>& boxes, const Set& set) {
+  LineBox hull = boxes[set.front()];
+  for (size_t index : set) hull = Union(hull, boxes[index]);
+  return hull;
+}
+
+// Whether one of `dividers` is drawn down the gutter from `start` to `end` of a block
+// whose boxes' hull is `hull`.
+bool DrawnDown(const std::vector<Divider>& dividers, float start, float end, const LineBox& hull) {
+  return std::any_of(dividers.begin(), dividers.end(), [&](const Divider& d) {
+    const float beside = std::min(d.bottom, hull.bottom) - std::max(d.top, hull.top);
+    return d.x > start && d.x < end && beside >= kDividerCover * Height(hull);
+  });
+}
+
 // Whether some gutter of `set` is wide enough to part columns.
 bool HasGutter(const std::vector<LineBox>& boxes, const Set& set) {
   const float minGutter = kMinGutter * MedianHeight(boxes, set);
@@ -216,12 +243,20 @@ bool HasGutter(const std::vector<LineBox>& boxes, const Set& set) {
 }
 
 // The two sides of the widest gutter that parts real columns (see the header), if any.
-std::optional<Split> ColumnSplit(const std::vector<LineBox>& boxes, const Set& set) {
+std::optional<Split> ColumnSplit(const std::vector<LineBox>& boxes,
+                                 const std::vector<Divider>& dividers, const Set& set) {
   std::vector<std::pair<float, float>> gutters = Gaps(boxes, set, true);
   std::sort(gutters.begin(), gutters.end(),
             [](const auto& a, const auto& b) { return a.second - a.first > b.second - b.first; });
   const float minGutter = kMinGutter * MedianHeight(boxes, set);
-  for (const auto& [start, end] : gutters) {
+  const LineBox hull = HullOf(boxes, set);
+  const auto drawn = [&](const std::pair<float, float>& gutter) {
+    return gutter.second - gutter.first >= minGutter &&
+           DrawnDown(dividers, gutter.first, gutter.second, hull);
+  };
+  const bool oneDrawn = std::count_if(gutters.begin(), gutters.end(), drawn) == 1;
+  for (const auto& gutter : gutters) {
+    const auto& [start, end] = gutter;
     if (end - start < minGutter) break;
     Split split;
     split.cut = (start + end) / 2;
@@ -232,6 +267,9 @@ std::optional<Split> ColumnSplit(const std::vector<LineBox>& boxes, const Set& s
     if (RowsDoNotLineUp(left, right) || (RunningText(boxes, left) && RunningText(boxes, right))) {
       return split;
     }
+    if (oneDrawn && drawn(gutter) &&
+        Unpaired(left, right) + Unpaired(right, left) >= kMinColumnRows)
+      return split;
   }
   return std::nullopt;
 }
@@ -288,13 +326,14 @@ bool BothSides(const std::vector<LineBox>& boxes, const Set& band, float cut) {
   return left && right;
 }
 
-void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<Set>* out) {
+void Order(const std::vector<LineBox>& boxes, const std::vector<Divider>& dividers, const Set& set,
+           std::vector<Set>* out) {
   if (set.empty()) return;
   const std::vector<Set> bands = Bands(boxes, set);
   if (bands.size() == 1) {
-    if (std::optional<Split> split = ColumnSplit(boxes, set)) {
-      Order(boxes, split->left, out);
-      Order(boxes, split->right, out);
+    if (std::optional<Split> split = ColumnSplit(boxes, dividers, set)) {
+      Order(boxes, dividers, split->left, out);
+      Order(boxes, dividers, split->right, out);
     } else {
       EmitRows(boxes, set, out);
     }
@@ -311,17 +350,17 @@ void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<Set>* 
     for (size_t next = first + 1; next < bands.size(); ++next) {
       block.insert(block.end(), bands[next].begin(), bands[next].end());
       if (!HasGutter(boxes, block)) break;
-      std::optional<Split> split = ColumnSplit(boxes, block);
+      std::optional<Split> split = ColumnSplit(boxes, dividers, block);
       if (split && BothSides(boxes, bands[first], split->cut)) {
         columns = std::move(split);
         end = next + 1;
       }
     }
     if (columns) {
-      Order(boxes, columns->left, out);
-      Order(boxes, columns->right, out);
+      Order(boxes, dividers, columns->left, out);
+      Order(boxes, dividers, columns->right, out);
     } else {
-      Order(boxes, bands[first], out);
+      Order(boxes, dividers, bands[first], out);
     }
     first = end;
   }
@@ -329,11 +368,12 @@ void Order(const std::vector<LineBox>& boxes, const Set& set, std::vector<Set>* 
 
 }  // namespace
 
-std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes) {
+std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes,
+                                    const std::vector<Divider>& dividers) {
   Set all(boxes.size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   std::vector<Set> rows;
-  Order(boxes, all, &rows);
+  Order(boxes, dividers, all, &rows);
   // A wrapped cell's lines may stand in bands of their own (the rows' boxes need not
   // touch), so its rows are joined in the order read.
   std::vector<OrderedLine> ordered;

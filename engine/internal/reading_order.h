@@ -6,7 +6,9 @@
 // set) splits it into columns, read left to right, only when the two sides are real
 // columns: their rows do not line up across the gutter (a sidebar beside a list), or
 // both sides are running text (several lines tall and wide, most lines filling the
-// column). Otherwise the gutter is a table's, a form's or a menu's, and boxes whose
+// column), or a divider is drawn down it (dividers.h) and rows of one side have nothing
+// beside them on the other (a sidebar beside a longer list, their rows alike in pitch).
+// Otherwise the gutter is a table's, a form's or a menu's, and boxes whose
 // vertical extents overlap make one row, however far apart. Nested layouts (a table
 // in one column of a page) are read block by block, each by the same rules. A table's
 // cell that wraps over lines that its row's other cells stand between is read within
@@ -26,6 +28,11 @@ struct LineBox {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A line drawn down the picture at `x`, from `top` to `bottom`, in picture pixels.
+struct Divider {
+  float x = 0, top = 0, bottom = 0;
+};
+
 // How two neighbouring boxes of a row stand apart.
 enum class Separation {
   kTouching,  // no visible gap: pieces of one run of text that the detector cut
@@ -41,8 +48,10 @@ struct OrderedLine {
 
 // The rows in reading order, each its boxes in reading order (left to right, a wrapped
 // cell's lines top to bottom, touching). Every index into `boxes` appears exactly once.
-// Neutral result: none for no boxes.
-std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes);
+// `dividers` are the lines drawn down the same picture. Neutral result: none for no
+// boxes.
+std::vector<OrderedLine> OrderLines(const std::vector<LineBox>& boxes,
+                                    const std::vector<Divider>& dividers = {});
 
 }  // namespace sorvanel::engine
 

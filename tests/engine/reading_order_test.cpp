@@ -114,6 +114,54 @@ TEST(ReadingOrderTest, Table) {
   }
 }
 
+// A line drawn down the gutter parts a block only where the rows alone cannot tell: a
+// sidebar whose rows line up with a longer list's. The pane: five places at x 0, a list
+// of eight rows at x 200 with the same pitch, a divider at x 150.
+TEST(ReadingOrderTest, Dividers) {
+  std::vector<LineBox> pane;
+  for (int i = 0; i < 5; ++i) pane.push_back(Box(0, 30.f * i + 3, 80));
+  for (int i = 0; i < 8; ++i) pane.push_back(Box(200, 30.f * i, 300));
+  const Divider border{150, 0, 240};
+  struct Case {
+    const char* name;
+    std::vector<LineBox> boxes;
+    std::vector<Divider> dividers;
+    const char* rows;
+  };
+  const Case cases[] = {
+      {"without a divider the pane's rows are the list's",
+       pane,
+       {},
+       "0|5 / 1|6 / 2|7 / 3|8 / 4|9 / 10 / 11 / 12"},
+      {"a divider down the gutter makes the pane a block, read first",
+       pane,
+       {border},
+       "0 / 1 / 2 / 3 / 4 / 5 / 6 / 7 / 8 / 9 / 10 / 11 / 12"},
+      {"a divider beside the list's last rows only parts nothing",
+       pane,
+       {{150, 150, 240}},
+       "0|5 / 1|6 / 2|7 / 3|8 / 4|9 / 10 / 11 / 12"},
+      {"a divider across boxes rather than in a gutter parts nothing",
+       pane,
+       {{250, 0, 240}},
+       "0|5 / 1|6 / 2|7 / 3|8 / 4|9 / 10 / 11 / 12"},
+      // A table ruled between all its columns: its rows stay rows, also where the first
+      // column's cells end early.
+      {"a table with a rule in every gutter is read row by row",
+       {Box(0, 0, 80), Box(200, 0, 80), Box(400, 0, 80), Box(0, 30, 80), Box(200, 30, 80),
+        Box(400, 30, 80), Box(200, 60, 80), Box(400, 60, 80), Box(200, 90, 80), Box(400, 90, 80)},
+       {{150, 0, 110}, {350, 0, 110}},
+       "0|1|2 / 3|4|5 / 6|7 / 8|9"},
+      {"labels and their values ruled apart, each row with both, stay rows",
+       Grid(5, 2, 100, 200),
+       {{150, 0, 140}},
+       "0|1 / 2|3 / 4|5 / 6|7 / 8|9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Describe(OrderLines(c.boxes, c.dividers)), c.rows) << c.name;
+  }
+}
+
 // Every box is placed exactly once, whatever their arrangement, and each row has one
 // separation fewer than boxes.
 TEST(ReadingOrderTest, EveryBoxOnce) {

@@ -6,9 +6,10 @@
 // caller's.
 //
 // The classes:
-//   ui       window screenshots: a file list with a sidebar, a settings form, menus
+//   ui       window screenshots: a file list with a sidebar, an older file manager's
+//            side pane beside a list of the same row pitch, a settings form, menus
 //            with shortcuts, a dialog with a tab bar and labelled values, a terminal's
-//            long listing
+//            long listing, a property sheet ruled between labels and values
 //   table    a restaurant's price list, an order table, tables with wrapped cells,
 //            an invoice
 //   prose    two columns of running text, English and Chinese: read column by column

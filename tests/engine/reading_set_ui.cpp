@@ -60,6 +60,70 @@ Scene FileList(const std::filesystem::path& dir) {
   return s;
 }
 
+// A file manager of the older kind: a side pane of places beside a detailed list, the
+// two rows of the same pitch (the pane's a few pixels lower), parted by the pane's
+// grey border. The rows line up nearly as a table's would; the border drawn down the
+// gutter, and the list reaching on below the pane's last place, make the pane a block
+// of its own, read first.
+Scene FilePane(const std::filesystem::path& dir) {
+  Scene s(dir, "file_pane", 900, 380);
+  const Font regular{kUiFamily, 14};
+  s.Rect(0, 0, 900, 30, "#ebebeb");
+  s.Row(20, regular, {{10, "File"}, {52, "Edit"}, {96, "View"}, {144, "Go"}, {180, "Help"}});
+  s.Rect(0, 40, 900, 30, "#dadada");
+  s.Rect(150, 40, 5, 340, "#dadada");
+  s.Row(60, regular, {{8, "Places"}});
+  const char* places[] = {"Home Folder", "Desktop", "Documents", "Downloads", "Music"};
+  for (int i = 0; i < 5; ++i) s.Row(96 + 28 * i, regular, {{30, places[i]}});
+  s.Row(60, regular, {{186, "Name"}, {560, "Size"}, {660, "Modified"}});
+  struct File {
+    const char* name;
+    const char* size;
+    const char* modified;
+  };
+  const File files[] = {
+      {"Projects", "", "03/13/2024 18:20"},
+      {"backup.tar.gz", "2.3 MiB", "01/12/2024 23:40"},
+      {"Budget 2024.ods", "22.2 KiB", "02/28/2024 16:05"},
+      {"invoice_0317.pdf", "181.7 KiB", "03/14/2024 17:48"},
+      {"meeting-notes.md", "3.0 KiB", "03/14/2024 09:15"},
+      {"README.txt", "912 bytes", "12/03/2023 11:02"},
+      {"report-final-v2.docx", "47.1 KiB", "03/11/2024 14:32"},
+      {"setup.sh", "1.4 KiB", "11/24/2023 08:30"},
+      {"照片", "", "11/24/2023 20:10"},
+  };
+  for (int i = 0; i < 9; ++i) {
+    const double baseline = 92 + 28 * i;
+    if (i % 2 == 1) s.Rect(155, baseline - 19, 745, 28, "#eeeeee");
+    std::vector<Cell> cells = {{186, files[i].name}};
+    if (*files[i].size != '\0') cells.push_back({620, files[i].size, Anchor::kEnd});
+    cells.push_back({660, files[i].modified});
+    s.Row(baseline, regular, cells);
+  }
+  return s;
+}
+
+// A file's properties: labels and their values parted by a rule down the sheet, each
+// label with its value. The rule must not part the sheet into blocks: every row has a
+// cell on both sides.
+Scene PropertySheet(const std::filesystem::path& dir) {
+  Scene s(dir, "property_sheet", 600, 260);
+  const Font regular{kUiFamily, 15}, bold{kUiFamily, 15, 700};
+  const char* rows[][2] = {{"Name", "invoice_0317.pdf"},
+                           {"Type", "PDF document (application/pdf)"},
+                           {"Size", "181.7 KiB (186,060 bytes)"},
+                           {"Location", "/home/user/Documents"},
+                           {"Modified", "Thursday, 14 March 2024, 17:48"},
+                           {"Accessed", "Today, 09:12"}};
+  s.Rect(20.5, 20.5, 560, 216, "none", "#cccccc");
+  s.Line(150.5, 20.5, 150.5, 236.5, "#cccccc");
+  for (int i = 0; i < 6; ++i) {
+    const double baseline = 50 + 36 * i;
+    s.Row(baseline, i == 0 ? bold : regular, {{136, rows[i][0], Anchor::kEnd}, {166, rows[i][1]}});
+  }
+  return s;
+}
+
 // A settings panel in Chinese: rows of labels and values in rounded groups.
 Scene SettingsForm(const std::filesystem::path& dir) {
   Scene s(dir, "settings_form", 760, 600, "#f6f5f4");
@@ -232,8 +296,9 @@ Scene TerminalListing(const std::filesystem::path& dir) {
 }  // namespace
 
 std::vector<KindScene> UiScenes(const std::filesystem::path& dir) {
-  return {{"ui", FileList(dir)},    {"ui", SettingsForm(dir)},      {"ui", EditMenu(dir)},
-          {"ui", ChineseMenu(dir)}, {"ui", PreferencesDialog(dir)}, {"ui", TerminalListing(dir)}};
+  return {{"ui", FileList(dir)},        {"ui", FilePane(dir)},     {"ui", SettingsForm(dir)},
+          {"ui", EditMenu(dir)},        {"ui", ChineseMenu(dir)},  {"ui", PreferencesDialog(dir)},
+          {"ui", TerminalListing(dir)}, {"ui", PropertySheet(dir)}};
 }
 
 }  // namespace sorvanel::reading_test
