@@ -17,6 +17,10 @@ constexpr int kMaxBreak = 3;
 // Edges this many columns apart, along the same stretch, are one divider: the two
 // sides of a line one or two pixels wide.
 constexpr float kSameDivider = 3.f;
+// A picture with more long edges than this is no window or page but a photograph or
+// noise, whose edges part no blocks of text; it has none, and the search ends there
+// (the count also bounds the time and memory that a hostile picture can cost).
+constexpr size_t kMaxEdges = 4096;
 
 }  // namespace
 
@@ -35,7 +39,7 @@ std::vector<Divider> FindDividers(const cv::Mat& picture, int minLength) {
     }
     start[x] = -1;
   };
-  for (int y = 0; y < picture.rows; ++y) {
+  for (int y = 0; y < picture.rows && found.size() <= kMaxEdges; ++y) {
     const std::uint8_t* p = picture.ptr<std::uint8_t>(y);
     for (int x = 0; x < width; ++x) {
       grey[x] = (77 * p[3 * x] + 150 * p[3 * x + 1] + 29 * p[3 * x + 2]) >> 8;
@@ -48,16 +52,21 @@ std::vector<Divider> FindDividers(const cv::Mat& picture, int minLength) {
     }
   }
   for (int x = 0; x + 1 < width; ++x) close(x);
+  if (found.size() > kMaxEdges) return {};
   // Left to right, a divider joins one found at most kSameDivider columns before it along
   // an overlapping stretch, and stands where that one does.
   std::sort(found.begin(), found.end(),
             [](const Divider& a, const Divider& b) { return a.x < b.x; });
-  std::vector<Divider> merged;
+  std::vector<Divider> merged;  // in the order of x, as found is
   for (const Divider& d : found) {
-    auto same = std::find_if(merged.begin(), merged.end(), [&](const Divider& m) {
-      return d.x - m.x <= kSameDivider && d.top < m.bottom && m.top < d.bottom;
-    });
-    if (same == merged.end()) {
+    Divider* same = nullptr;
+    for (auto m = merged.rbegin(); m != merged.rend() && d.x - m->x <= kSameDivider; ++m) {
+      if (d.top < m->bottom && m->top < d.bottom) {
+        same = &*m;
+        break;
+      }
+    }
+    if (same == nullptr) {
       merged.push_back(d);
     } else {
       same->top = std::min(same->top, d.top);

@@ -19,8 +19,8 @@ namespace sorvanel::engine {
 // The vertical edges of `picture` (8-bit RGB) at least `minLength` pixels long: columns
 // of pixels whose grey differs from the next column's by kEdgeContrast or more, broken
 // nowhere by more than a few pixels (a line crossing it). The two edges of one thin
-// line are one divider. Neutral result: none for a picture narrower than two pixels or
-// a `minLength` under one.
+// line are one divider. Neutral result: none for a picture narrower than two pixels, a
+// `minLength` under one, or a picture with thousands of such edges (a photograph, noise).
 //
 // Memory: a few integers per column of the picture; the picture is read once, row by
 // row.

@@ -74,6 +74,17 @@ TEST(DividersTest, Table) {
        }),
        0, ""},
       {"a picture one pixel wide has no edges", cv::Mat(200, 1, CV_8UC3, kWhite), 50, ""},
+      // Thousands of edges as long as asked for: no window or page, and no time spent
+      // pairing them.
+      {"a picture of short stripes in every column has none",
+       [] {
+         cv::Mat p(200, 400, CV_8UC3, kWhite);
+         for (int y = 0; y < p.rows; ++y) {
+           for (int x = 0; x < p.cols && y % 15 < 10; x += 2) p.at<cv::Vec3b>(y, x) = {0, 0, 0};
+         }
+         return p;
+       }(),
+       10, ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Describe(FindDividers(c.picture, c.minLength)), c.dividers) << c.name;
