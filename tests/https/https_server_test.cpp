@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -93,6 +94,7 @@ class HttpsServerTest : public ::testing::Test {
         [this](const ExchangeRecord& record) {
           std::lock_guard lock(mutex_);
           logged_.push_back(record);
+          changed_.notify_all();
         },
         &error);
     ASSERT_TRUE(server_) << error;
@@ -151,8 +153,12 @@ class HttpsServerTest : public ::testing::Test {
     return RawTlsClient(server_->port(), TestCertificates::Shared().caFile());
   }
 
-  std::vector<ExchangeRecord> Logged() {
-    std::lock_guard lock(mutex_);
+  // The log records once there are `count` of them, or after 10 s those there are: a
+  // connection's thread writes its record after the reply, which the client may read
+  // first.
+  std::vector<ExchangeRecord> Logged(size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return logged_.size() >= count; });
     return logged_;
   }
 
@@ -196,16 +202,23 @@ TEST_F(HttpsServerTest, RequestsReachTheHandlerAndItsRepliesTheClient) {
   }
   // One log record an exchange, with the client's address and the path without its
   // query; the handler's words for the outcome.
-  const std::vector<ExchangeRecord> logged = Logged();
+  // A record is written once its connection is done with, so a refusal that lingers
+  // to read what the client still sends may come after the next exchange's: they are
+  // found by path.
+  const std::vector<ExchangeRecord> logged = Logged(std::size(cases));
   ASSERT_EQ(logged.size(), std::size(cases));
-  EXPECT_EQ(logged[0].clientAddress, "127.0.0.1");
-  EXPECT_EQ(logged[0].method, "GET");
-  EXPECT_EQ(logged[0].path, "/a/b");
-  EXPECT_EQ(logged[0].status, 200);
-  EXPECT_EQ(logged[0].result, "seen");
-  EXPECT_EQ(logged[1].pictureBytes, 7u);
-  EXPECT_EQ(logged[3].status, 413);
-  EXPECT_EQ(logged[6].result, "exception");
+  auto record = [&](const std::string& path) {
+    const auto found = std::find_if(logged.begin(), logged.end(),
+                                    [&](const ExchangeRecord& r) { return r.path == path; });
+    return found != logged.end() ? *found : ExchangeRecord{};
+  };
+  EXPECT_EQ(record("/a/b").clientAddress, "127.0.0.1");
+  EXPECT_EQ(record("/a/b").method, "GET");
+  EXPECT_EQ(record("/a/b").status, 200);
+  EXPECT_EQ(record("/a/b").result, "seen");
+  EXPECT_EQ(record("/form").pictureBytes, 7u);
+  EXPECT_EQ(record("/past").status, 413);
+  EXPECT_EQ(record("/throw").result, "exception");
 }
 
 // A socket bound and listening before the server starts (as systemd hands one over) is
@@ -278,7 +291,7 @@ TEST_F(HttpsServerTest, HeadLimitsAtAndPastTheirBounds) {
     EXPECT_NE(reply.find(c.reply), std::string::npos) << c.name << ": " << reply.substr(0, 300);
   }
   // The refusals are logged with the client's address like any request.
-  const std::vector<ExchangeRecord> logged = Logged();
+  const std::vector<ExchangeRecord> logged = Logged(std::size(cases));
   ASSERT_EQ(logged.size(), std::size(cases));
   for (const ExchangeRecord& record : logged) EXPECT_EQ(record.clientAddress, "127.0.0.1");
 }
