@@ -27,6 +27,9 @@ namespace {
 
 constexpr char kDetectionModel[] = "ch_PP-OCRv4_det_infer.onnx";
 constexpr char kRecognitionModel[] = "ch_PP-OCRv4_rec_infer.onnx";
+// The float recogniser, beside the 8-bit one in the models folder, for processors
+// without VNNI (scripts/quantize_model.py says why).
+constexpr char kFloatRecognitionModel[] = "ch_PP-OCRv4_rec_infer_float.onnx";
 constexpr char kDirectionModel[] = "ch_ppocr_mobile_v2.0_cls_infer.onnx";
 constexpr char kDictionary[] = "ppocr_keys_v1.txt";
 
@@ -70,6 +73,27 @@ struct OcrEngine::Models {
 };
 
 namespace {
+
+// Whether the processor adds products of bytes into 32 bits (VNNI). Without it the
+// runtime adds two products of an 8-bit activation and an 8-bit weight into 16 bits with
+// saturation (VPMADDUBSW), which full 8-bit weights overflow; other processors' integer
+// products do not saturate.
+bool AddsBytesWithoutSaturation() {
+#if defined(__x86_64__)
+  return __builtin_cpu_supports("avx512vnni") || __builtin_cpu_supports("avxvnni");
+#else
+  return true;
+#endif
+}
+
+// The recogniser of `dir` for this processor (see OcrEngine::Load).
+std::filesystem::path RecognitionModel(const std::filesystem::path& dir) {
+  std::error_code ec;
+  if (!AddsBytesWithoutSaturation() &&
+      std::filesystem::is_regular_file(dir / kFloatRecognitionModel, ec))
+    return dir / kFloatRecognitionModel;
+  return dir / kRecognitionModel;
+}
 
 // Counts a call of Recognize in progress for as long as it lives.
 class InFlight {
@@ -186,8 +210,8 @@ std::unique_ptr<OcrEngine> OcrEngine::Load(const std::string& modelsDir, std::st
     if (!models->detector) return nullptr;
     models->classifier = DirectionClassifier::Load((dir / kDirectionModel).string(), error);
     if (!models->classifier) return nullptr;
-    models->recognizer = TextRecognizer::Load((dir / kRecognitionModel).string(),
-                                              (dir / kDictionary).string(), error);
+    models->recognizer =
+        TextRecognizer::Load(RecognitionModel(dir).string(), (dir / kDictionary).string(), error);
     if (!models->recognizer) return nullptr;
     return std::unique_ptr<OcrEngine>(new OcrEngine(std::move(models)));
   } catch (const std::exception& e) {

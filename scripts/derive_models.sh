@@ -7,7 +7,9 @@
 #                           compute the same function (scripts/simplify_model.py)
 #   DEPS/models-int8        the same, with the recogniser in 8 bits
 #                           (scripts/quantize_model.py with the activation ranges of
-#                           scripts/rec_int8_ranges.txt); the service's default
+#                           scripts/rec_int8_ranges.txt), and beside it the float
+#                           recogniser for processors without VNNI; the service's
+#                           default
 #
 # The float originals stay in DEPS/models. Does nothing when the derived files are there
 # and match. The ranges were calibrated on scripts/calibration_pictures.sh's pictures:
@@ -36,6 +38,8 @@ for m in "${models[@]}"; do
 done
 "$python" "$here/quantize_model.py" quantize "$work/models-simplified/ch_PP-OCRv4_rec_infer.onnx" \
   "$here/rec_int8_ranges.txt" "$work/models-int8/ch_PP-OCRv4_rec_infer.onnx" >/dev/null
+cp "$work/models-simplified/ch_PP-OCRv4_rec_infer.onnx" \
+  "$work/models-int8/ch_PP-OCRv4_rec_infer_float.onnx"
 for dir in models-simplified models-int8; do
   cp "$deps/models/ppocr_keys_v1.txt" "$work/$dir/"
 done

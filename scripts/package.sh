@@ -118,6 +118,7 @@ expected=(
   usr/lib/sorvanel/libonnxruntime.so.1
   usr/share/sorvanel/models/ch_PP-OCRv4_det_infer.onnx
   usr/share/sorvanel/models/ch_PP-OCRv4_rec_infer.onnx
+  usr/share/sorvanel/models/ch_PP-OCRv4_rec_infer_float.onnx
   usr/share/sorvanel/models/ch_ppocr_mobile_v2.0_cls_infer.onnx
   usr/share/sorvanel/models/ppocr_keys_v1.txt
   usr/share/man/man1/sorvanel.1.gz usr/share/man/man1/sorvanel-ocr.1.gz

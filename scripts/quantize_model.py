@@ -46,6 +46,13 @@ A tensor's range is the mean over the pictures of the range that holds all but
 every other value. The model's opset is raised to 13 (per-channel scales need it);
 the few operations whose form changed on the way (Slice, Squeeze, Clip, Pad) are
 rewritten. Runs on Debian's python3-onnx and python3-numpy; deterministic.
+
+The model is for processors with VNNI. Without it the runtime adds two products of an
+8-bit activation and an 8-bit weight into 16 bits with saturation (VPMADDUBSW), which
+these weights overflow: under an emulated Haswell this model read "Music" as "MusiC"
+and "report.docx" as "report.doox". Weights within +-64 cannot overflow, but cost
+characters everywhere ("Bravo" read as "Brav0"), so on such processors the engine
+loads the float recogniser that derive_models.sh puts beside this one.
 """
 import os
 import sys
