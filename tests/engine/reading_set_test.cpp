@@ -92,8 +92,8 @@ TEST_F(ReadingSetTest, EachClassReadsWithinItsBounds) {
     double ordered, unordered;
   };
   const std::map<std::string, Bound> bounds = {
-      {"ui", {3.5, 3.5}}, {"table", {1, 1}},    {"prose", {0.6, 0.6}},
-      {"page", {30, 30}}, {"code", {4.5, 4.5}}, {"heading", {3, 3}},
+      {"ui", {3.5, 3.5}},   {"table", {1, 1}},    {"prose", {0.6, 0.6}},
+      {"page", {1.5, 1.5}}, {"code", {4.5, 4.5}}, {"heading", {3, 3}},
   };
   std::map<std::string, Errors> sums;
   std::string readings;
