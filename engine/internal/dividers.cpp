@@ -18,9 +18,12 @@ constexpr int kMaxBreak = 3;
 // sides of a line one or two pixels wide.
 constexpr float kSameDivider = 3.f;
 // A picture with more long edges than this is no window or page but a photograph or
-// noise, whose edges part no blocks of text; it has none, and the search ends there
-// (the count also bounds the time and memory that a hostile picture can cost).
-constexpr size_t kMaxEdges = 4096;
+// noise, whose edges part no blocks of text; it has none, and the search ends there.
+// A window has a few dozen (panes, a table's rules: two edges each); a spreadsheet's
+// grid of 100 columns has 200. The count also bounds the time and memory a hostile
+// picture can cost, here and in reading order, which looks at every divider for each
+// gutter of each block it tries.
+constexpr size_t kMaxEdges = 1024;
 
 }  // namespace
 
