@@ -22,6 +22,7 @@
 #include "service/accepted_keys.h"
 #include "service/access_tokens.h"
 #include "service/internal/credentials.h"
+#include "service/internal/heap.h"
 #include "service/internal/idle_watch.h"
 #include "service/internal/key_policy.h"
 #include "service/internal/systemd_socket.h"
@@ -175,6 +176,7 @@ int Run(const ServiceOptions& options, const PassedSocket& passed, const sigset_
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseOneHeapArena();  // before any thread starts
   const sigset_t stopSignals = BlockStopSignals();
   RaiseOpenFileLimit();
   std::string error;

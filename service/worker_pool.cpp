@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "service/internal/heap.h"
+
 namespace sorvanel::service {
 
 WorkerPool::WorkerPool(int workers, std::size_t queueCapacity)
@@ -79,6 +81,7 @@ void WorkerPool::Work() {
       // The job reports its own failure; the worker stays.
     }
     job = nullptr;  // whatever the job holds is released outside the lock
+    ReturnFreedHeap();
     lock.lock();
     --running_;
   }

@@ -2,7 +2,8 @@
 //
 // A request that finds the queue full is not queued: TrySubmit says so at once and
 // the service answers "busy", so that a burst is refused quickly instead of waiting
-// past the client's time limits while holding its picture in memory.
+// past the client's time limits while holding its picture in memory. After each job the
+// worker hands the heap's freed memory back (internal/heap.h).
 //
 // Every member is safe on any thread.
 #ifndef SORVANEL_SERVICE_WORKER_POOL_H_
