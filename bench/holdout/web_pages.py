@@ -56,17 +56,17 @@ def product_list():
              ["便携移动硬盘 2TB", "USB 3.2 · 金属外壳", "¥ 429.00", "月销 5400"]]
     css = ("<style>.item{display:flex;align-items:center;border-bottom:1px solid #eee;"
            "padding:10px 0}.pic{width:56px;height:56px;background:#dde3ea;border-radius:6px;"
-           "margin-right:18px}.name{width:300px;font-weight:bold}.spec{width:260px;color:#666}"
+           "margin-right:18px}.name{width:300px;font-weight:bold}.variant{width:260px;color:#666}"
            ".price{width:140px;color:#e4393c;font-size:17px}.sold{width:110px;color:#999}"
            "button{background:#e4393c;color:#fff;border:0;border-radius:4px;padding:6px 14px;"
            "font-size:14px;white-space:nowrap}</style>")
     body = css + "<h1>热销商品</h1><p>共 6 件商品 · 按销量排序</p>"
     truth = ["热销商品", "共 6 件商品 · 按销量排序"]
-    for name, spec, price, sold in items:
+    for name, variant, price, sold in items:
         body += ('<div class="item"><div class="pic"></div><div class="name">%s</div>'
-                 '<div class="spec">%s</div><div class="price">%s</div><div class="sold">%s</div>'
-                 '<button>加入购物车</button></div>' % (e(name), e(spec), e(price), e(sold)))
-        truth.append(row([name, spec, price, sold, "加入购物车"]))
+                 '<div class="variant">%s</div><div class="price">%s</div><div class="sold">%s</div>'
+                 '<button>加入购物车</button></div>' % (e(name), e(variant), e(price), e(sold)))
+        truth.append(row([name, variant, price, sold, "加入购物车"]))
     return "product_list", "table", (1040, 600), body, truth
 
 
