@@ -8,7 +8,9 @@
 //   BM_ServiceThroughput/workers  two clients at once against 1 or 2 workers
 // Each recognition reports its character error rate in percent over the rendered text:
 // "cer" with blanks left out, "cer_sp" with each run of blanks counted as one blank. The service
-// with 2 workers reports its peak resident memory ("peak_MiB").
+// with 2 workers reports its peak resident memory ("peak_MiB"), as does
+//   BM_ServiceTallPage            two clients at once, each sending a 1080 x 4000 page, against
+//                                 a service of its own with 2 workers
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -215,6 +217,39 @@ void BM_ServiceThroughput(benchmark::State& state) {
   }
 }
 
+// A long capture: 264 lines of small English text, 1080 x about 4000 pixels.
+const std::string& TallPage() {
+  static const std::string path = [] {
+    std::string text;
+    for (int i = 0; i < 88; ++i) text += (i ? "\n" : "") + Pictures()[2].text;
+    return sorvanel::test::Render(Folder().path(), "tall_page", "DejaVu Sans 9", text,
+                                  {"--width=795", "--wrap=word"})
+        .string();
+  }();
+  return path;
+}
+
+void BM_ServiceTallPage(benchmark::State& state) {
+  static TemporaryFolder folder;
+  static std::unique_ptr<ServiceProcess> service;
+  static Text token;
+  if (state.thread_index() == 0 && !service) {
+    service =
+        std::make_unique<ServiceProcess>(folder.path(), std::vector<std::string>{"--workers", "2"});
+    if (service->listening()) token = Connect(*service);
+  }
+  const std::string& path = TallPage();
+  Text reply;
+  for (auto _ : state) reply = sorvanel::RecognizeText(1, token, path);
+  state.SetItemsProcessed(state.iterations());
+  if (token.empty() || path.empty()) return state.SkipWithError("the service did not start");
+  const std::string text = sorvanel::ExtractRecognizedText(reply).str();
+  state.counters["lines"] = static_cast<double>(std::count(text.begin(), text.end(), '\n'));
+  if (state.thread_index() == 0) {
+    state.counters["peak_MiB"] = static_cast<double>(PeakResidentKiB(service->pid())) / 1024;
+  }
+}
+
 void PictureArguments(benchmark::internal::Benchmark* benchmark) {
   for (size_t i = 0; i < Pictures().size(); ++i) benchmark->Arg(static_cast<int>(i));
 }
@@ -227,6 +262,11 @@ BENCHMARK(BM_ServiceThroughput)
     ->Arg(1)
     ->Arg(2)
     ->Threads(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ServiceTallPage)
+    ->Threads(2)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

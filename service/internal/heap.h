@@ -5,7 +5,8 @@
 // the top of its heaps, so a service with two workers held 500-570 MB between requests
 // for 1080 x 4000 pages and its peak grew to 776 MB after eight of them, one at a time.
 // With one arena for all threads and the freed memory handed back after each request
-// it holds about 100 MB between them and peaked at 391-463 MB.
+// it holds about 100 MB between them and peaked at 391-463 MB; with large blocks on pages
+// of their own as well, 300-330 MB, also with two such pages at once.
 //
 // Thread safety: UseOneHeapArena before any thread starts; ReturnFreedHeap on any thread.
 #ifndef SORVANEL_SERVICE_INTERNAL_HEAP_H_
@@ -13,8 +14,9 @@
 
 namespace sorvanel::service {
 
-// One malloc arena for every thread of the process. The engine's allocations are few and
-// large (pictures, tensors), so threads seldom wait for each other on it.
+// One malloc arena for every thread of the process, and blocks of some megabytes on pages
+// of their own. The engine's allocations are few and large (pictures, tensors), so
+// threads seldom wait for each other on the arena.
 // REQUIRES: no thread other than the caller's has started.
 void UseOneHeapArena();
 
