@@ -274,7 +274,8 @@ std::vector<RecognizedLine> OcrEngine::Recognize(const Picture& picture,
     std::vector<PlacedReading> placed;
     for (size_t i = 0; i < readings.size(); ++i) {
       if (!kept[i] || readings[i].chars.empty() || MeanScore(readings[i]) < kMinLineScore) continue;
-      placed.push_back(PlaceReading(readings[i], Hull(boxes[i])));
+      PlacedReading p = PlaceReading(readings[i], Hull(boxes[i]));
+      if (!p.text.empty()) placed.push_back(std::move(p));  // not spaces alone
     }
     std::vector<RecognizedLine> lines =
         AssembleLines(placed, FindDividers(image, DividerLength(placed)));

@@ -119,8 +119,11 @@ PlacedReading PlaceReading(const LineReading& reading, const LineBox& box) {
   PlacedReading p;
   for (const RecognizedChar& c : reading.chars) p.scores.push_back(c.score);
   p.text = LineText(reading);
-  p.first = reading.chars.front().code;
-  p.last = reading.chars.back().code;
+  const std::u32string codes = Utf8ToCodePoints(p.text);
+  if (!codes.empty()) {
+    p.first = codes.front();
+    p.last = codes.back();
+  }
   p.box = box;
   return p;
 }

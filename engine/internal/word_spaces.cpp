@@ -201,13 +201,16 @@ std::string LineText(const LineReading& reading) {
   }
   std::string text;
   for (size_t i = 0; i < chars.size(); ++i) {
-    // The recogniser may give a wide gap two spaces of its own: one stays.
-    if (chars[i].code == U' ' && !text.empty() && text.back() == ' ') continue;
+    // The recogniser may give a wide gap two spaces of its own: one stays. Its spaces
+    // at either end are the crop's margin, not the line's text (" NAME" read from a
+    // man page's heading).
+    if (chars[i].code == U' ' && (text.empty() || text.back() == ' ')) continue;
     const bool mark = i > 0 && (IsMark(chars[i - 1].code) || IsMark(chars[i].code)) &&
                       !IsCjk(chars[i - 1].code) && !IsCjk(chars[i].code);
     if (spaceBefore[i] && (!mark || gapBefore[i] >= markSpace)) text += ' ';
     text += chars[i].utf8;
   }
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 

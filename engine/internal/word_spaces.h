@@ -31,7 +31,8 @@ namespace sorvanel::engine {
 void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading);
 
 // The reading's characters in order as UTF-8, with the recogniser's own spaces and
-// the spaces found in the gaps. Neutral result: "" for a reading without characters.
+// the spaces found in the gaps, none at either end. Neutral result: "" for a reading
+// without characters other than spaces.
 std::string LineText(const LineReading& reading);
 
 }  // namespace sorvanel::engine

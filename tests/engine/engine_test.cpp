@@ -276,7 +276,8 @@ TEST_F(EngineTest, AnEmptyOrBlankPictureHasNoLines) {
 // The spaces of a reading built by hand: characters four steps (32 pixels) apart in a
 // band of 40 pixels, with an ink gap of the given width between each character and the
 // one before it (none where 0). Between Chinese characters only a typed double space
-// (more than half the band) is a space; the recogniser's own spaces in a row make one.
+// (more than half the band) is a space; the recogniser's own spaces in a row make one,
+// and at the line's ends none.
 // Next to marks a gap is a space only when it is as wide as the line's spaces between
 // words ("std::vector" in code stays whole, a space after "said:" stays), or, on a
 // line without such spaces, more than half the band.
@@ -294,6 +295,8 @@ TEST(WordSpacesTest, SpacesFromInkGaps) {
       {"typed single space", {"设", "置", "网", "络"}, {0, 0, 16, 0}, "设置网络"},
       {"running text", {"设", "置", "网", "络"}, {0, 0, 10, 0}, "设置网络"},
       {"two recognised spaces", {"a", " ", " ", "b"}, {0, 0, 0, 0}, "a b"},
+      {"recognised spaces at the ends", {" ", "N", "A", "M", "E", " "}, {0, 0, 3, 3, 3, 0}, "NAME"},
+      {"recognised spaces alone", {" ", " "}, {0, 0}, ""},
       {"monospaced marks in a run",
        {"s", "t", "d", ":", ":", "v", "e", "c"},
        {0, 3, 3, 12, 16, 12, 3, 3},
