@@ -121,12 +121,26 @@ std::vector<RecognizedChar> LatinPunctuation(std::vector<RecognizedChar> chars) 
 void MeasureInkGaps(const cv::Mat& scaledCrop, LineReading* reading) {
   const cv::Mat ink = CropInk(scaledCrop);
   const std::vector<int> rowInk = InkPerRow(ink);
-  const int peak =
-      static_cast<int>(std::max_element(rowInk.begin(), rowInk.end()) - rowInk.begin());
-  if (rowInk[peak] == 0) return;
-  int top = peak, bottom = peak + 1;
-  while (top > 0 && rowInk[top - 1] > 0) --top;
-  while (bottom < ink.rows && rowInk[bottom] > 0) ++bottom;
+  // The band is the run of inked rows that holds the most ink: the letters. The row
+  // with the most ink can lie in another run, an underline or the underscores of
+  // "__init__" below the letters, whose band of three rows would show the gaps
+  // between underscores as spaces ("_in it").
+  int top = 0, bottom = 0, most = 0;
+  for (int y = 0; y < ink.rows;) {
+    if (rowInk[y] == 0) {
+      ++y;
+      continue;
+    }
+    const int start = y;
+    int sum = 0;
+    for (; y < ink.rows && rowInk[y] > 0; ++y) sum += rowInk[y];
+    if (sum > most) {
+      most = sum;
+      top = start;
+      bottom = y;
+    }
+  }
+  if (most == 0) return;
   reading->bandHeight = bottom - top;
   cv::Mat columns;
   cv::reduce(ink.rowRange(top, bottom), columns, 0, cv::REDUCE_SUM, CV_32S);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/imgproc.hpp>
+
 #include "encoding/utf8.h"
 #include "engine/internal/word_spaces.h"
 #include "engine/model_paths.h"
@@ -328,6 +330,44 @@ TEST(WordSpacesTest, SpacesFromInkGaps) {
       if (i > 0 && gap > 0) reading.gaps.push_back({middle - gap / 2, middle + (gap + 1) / 2});
     }
     EXPECT_EQ(LineText(reading), c.expected);
+  }
+}
+
+// The gaps that word spaces are read from lie in the band of the letters: a line drawn
+// below them (an underline, the underscores of "__init__") with more ink per row but
+// less in all does not take the band's place, where its breaks would be the only gaps.
+// Five letters as blocks of 10 x 24 pixels, a word gap between the third and fourth.
+TEST(WordSpacesTest, InkGapsAreMeasuredInTheLettersBand) {
+  const std::vector<InkGap> letterGaps = {{20, 24}, {34, 38}, {48, 68}, {78, 82}};
+  struct Case {
+    const char* name;
+    int lineTop;  // the line's first row; no line when 0
+    int bandHeight;
+    std::vector<InkGap> gaps;
+  };
+  const Case cases[] = {
+      {"letters alone", 0, 24, letterGaps},
+      {"a heavier line below, apart", 38, 24, letterGaps},
+      {"a line touching the letters", 34, 27, {{48, 60}}},  // one band; the line fills gaps
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cv::Mat crop(48, 110, CV_8UC3, cv::Scalar(255, 255, 255));
+    for (int x : {10, 24, 38, 68, 82}) {
+      cv::rectangle(crop, cv::Rect(x, 10, 10, 24), cv::Scalar(0, 0, 0), cv::FILLED);
+    }
+    if (c.lineTop > 0) {
+      cv::rectangle(crop, cv::Rect(10, c.lineTop, 30, 3), cv::Scalar(0, 0, 0), cv::FILLED);
+      cv::rectangle(crop, cv::Rect(60, c.lineTop, 32, 3), cv::Scalar(0, 0, 0), cv::FILLED);
+    }
+    LineReading reading;
+    MeasureInkGaps(crop, &reading);
+    EXPECT_EQ(reading.bandHeight, c.bandHeight);
+    ASSERT_EQ(reading.gaps.size(), c.gaps.size());
+    for (size_t i = 0; i < c.gaps.size(); ++i) {
+      EXPECT_EQ(reading.gaps[i].start, c.gaps[i].start) << i;
+      EXPECT_EQ(reading.gaps[i].end, c.gaps[i].end) << i;
+    }
   }
 }
 
