@@ -19,8 +19,9 @@ void AccessTokenKeeper::SetUnreachableHook(UnreachableHook hook) {
 TokenFetch AccessTokenKeeper::FetchOnce(Text* token) const {
   *token = FetchAccessToken(apiKey_, secretKey_);
   if (!token->empty()) return TokenFetch::kFetched;
-  // The failure is that of the fetch's own exchange, made on this thread.
-  return LastWebFailure() != WebFailure::kNone ? TokenFetch::kUnreachable : TokenFetch::kRefused;
+  // The failure and status are those of the fetch's own exchange, made on this thread.
+  if (LastWebFailure() != WebFailure::kNone) return TokenFetch::kUnreachable;
+  return KeysRefusedByStatus(LastHttpStatus()) ? TokenFetch::kRefused : TokenFetch::kNoToken;
 }
 
 void AccessTokenKeeper::Fetch() {

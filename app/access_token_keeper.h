@@ -34,6 +34,7 @@ enum class TokenFetch {
   kFetched,      // a token came
   kRefused,      // the service answered without a token: the keys are refused
   kUnreachable,  // the exchange failed
+  kNoToken,      // a reply of another status came, not the service's (a gateway's 502)
 };
 
 // The reply to a recognition, with what is needed to read it.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/exit_status.h"
@@ -16,6 +17,7 @@
 #include "cli/picture_input.h"
 #include "cli/progress_line.h"
 #include "cli/recognition_job.h"
+#include "cli/retry_policy.h"
 #include "client/access_token.h"
 #include "client/service_config.h"
 #include "client/service_environment.h"
@@ -42,6 +44,15 @@ void ApplyServiceOptions(const Options& options) {
 
 // Writes a picture's output at once, so that a reader of a pipe sees each picture as
 // soon as it and those before it are done.
+// Why no token came, from the token exchange's failure and HTTP status: a status that
+// is not the service's refusal is named, so that a gateway's error or a wrong address
+// is not taken for refused keys.
+std::string TokenFailure(WebFailure failure, int httpStatus) {
+  if (failure != WebFailure::kNone) return WebFailureText(failure);
+  if (KeysRefusedByStatus(httpStatus)) return "the service refused the keys";
+  return "no token in a reply of HTTP " + std::to_string(httpStatus);
+}
+
 void WriteOutput(const std::string& output) {
   if (output.empty()) return;
   std::fwrite(output.data(), 1, output.size(), stdout);
@@ -95,13 +106,22 @@ int Run(int argc, char** argv) {
   std::optional<std::string> tokenError;
   if (anyReadable) {
     const ServiceKeyPair keys = ServiceKeysFromEnvironment();
-    context.accessToken = FetchAccessToken(keys.apiKey, keys.secretKey);
-    if (context.accessToken.empty()) {
+    for (int attempt = 1;; ++attempt) {
+      context.accessToken = FetchAccessToken(keys.apiKey, keys.secretKey);
+      if (!context.accessToken.empty()) break;
       const WebFailure failure = LastWebFailure();
-      tokenError =
-          std::string("cannot get an access token: ") +
-          (failure != WebFailure::kNone ? WebFailureText(failure) : "the service refused the keys");
-      tell(host, *tokenError);
+      const int httpStatus = LastHttpStatus();
+      // The reply is not kept: 502, 503 and 504 are passing whatever they carry (a
+      // gateway's page, or the service's busy answer).
+      const std::string passing = PassingFailure(failure, httpStatus, false);
+      if (passing.empty() || attempt == kAttempts) {
+        tokenError = "cannot get an access token: " + TokenFailure(failure, httpStatus);
+        tell(host, *tokenError);
+        break;
+      }
+      const std::chrono::milliseconds wait = RetryWait(attempt);
+      if (options.verbose) tell(host, RetryNote(passing, wait, attempt));
+      std::this_thread::sleep_for(wait);
     }
   }
 

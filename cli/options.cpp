@@ -54,7 +54,7 @@ void AddServiceOptions(CLI::App& app, Options& options) {
       ->group("Service");
   app.add_flag("-v,--verbose", options.verbose,
                "tell on standard error each recognition tried again (busy service, dropped "
-               "connection) and why")
+               "connection, gateway error) and why")
       ->group("Service");
 }
 

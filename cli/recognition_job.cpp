@@ -1,10 +1,10 @@
 #include "cli/recognition_job.h"
 
-#include <random>
 #include <thread>
 
 #include "cli/output_format.h"
 #include "cli/picture_input.h"
+#include "cli/retry_policy.h"
 #include "cli/service_reply.h"
 #include "client/other_recognitions.h"
 #include "client/text_recognition.h"
@@ -66,23 +66,12 @@ PictureResult ReplyResult(const ServiceReply& reply) {
 constexpr char kBusy[] = "the service is busy";
 
 // Why a recognition is worth sending again; empty when it is not.
-std::string RetryReason(const ServiceReply& reply, WebFailure failure) {
-  if (failure == WebFailure::kConnectionLost || failure == WebFailure::kTlsFailed) {
-    return std::string("the connection was lost (") + WebFailureText(failure) + ")";
-  }
+std::string RetryReason(const ServiceReply& reply, WebFailure failure, int httpStatus) {
   if (reply.parsed && reply.document.PropertyExists("error_code") &&
       reply.document.GetPropertyNumber("error_code") == 1009) {
     return kBusy;
   }
-  return std::string();
-}
-
-// The wait before attempt `attempt` + 1: kFirstRetryWait doubled each time, less up to
-// a quarter at random.
-std::chrono::milliseconds RetryWait(int attempt) {
-  thread_local std::minstd_rand random(std::random_device{}());
-  const auto full = kFirstRetryWait * (1 << (attempt - 1));
-  return full - full * static_cast<int>(random() % 26) / 100;
+  return PassingFailure(failure, httpStatus, reply.parsed);
 }
 
 }  // namespace
@@ -102,10 +91,11 @@ PictureResult RecognisePicture(const RunContext& context, const std::string& pic
     const Text reply = RunCommand(options, context.accessToken, prepared.picture->address());
     // The command's last exchange is its recognition request, made on this thread.
     const WebFailure failure = LastWebFailure();
-    const ServiceReply read = ReadServiceReply(reply, failure, context.host);
-    const std::string reason = RetryReason(read, failure);
+    const int httpStatus = LastHttpStatus();
+    const ServiceReply read = ReadServiceReply(reply, failure, httpStatus, context.host);
+    const std::string reason = RetryReason(read, failure, httpStatus);
     if (context.gate != nullptr) context.gate->Leave(reason == kBusy);
-    if (reason.empty() || attempt == kRecognitionAttempts) {
+    if (reason.empty() || attempt == kAttempts) {
       PictureResult result = options.recognition == Recognition::kText
                                  ? TextResult(options, picture, read)
                                  : ReplyResult(read);
@@ -113,9 +103,7 @@ PictureResult RecognisePicture(const RunContext& context, const std::string& pic
       return result;
     }
     const std::chrono::milliseconds wait = RetryWait(attempt);
-    retries.push_back(reason + "; trying again in " + std::to_string(wait.count()) +
-                      " ms (attempt " + std::to_string(attempt + 1) + " of " +
-                      std::to_string(kRecognitionAttempts) + ")");
+    retries.push_back(RetryNote(reason, wait, attempt));
     std::this_thread::sleep_for(wait);
   }
 }

@@ -8,7 +8,6 @@
 #ifndef SORVANEL_CLI_RECOGNITION_JOB_H_
 #define SORVANEL_CLI_RECOGNITION_JOB_H_
 
-#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,15 +26,9 @@ struct PictureResult {
   std::vector<std::string> retries = {};  // each retry and its reason, for --verbose
 };
 
-// A recognition only reads, so it is safe to send again: one that finds the service
-// busy (error 1009, HTTP 503) or whose connection is lost before the reply (an instance
-// behind a balancer that went away) is tried again, up to kRecognitionAttempts in all,
-// after waits that double from kFirstRetryWait (with a quarter of jitter, so that many
-// jobs do not come back at once): 0.5, 1, 2 and 4 s, under 8 s in all, about what a
-// service takes to clear its queue or a balancer to find a live instance. Each busy
-// answer also narrows the run's gate (send_gate.h), so that retries find room.
-inline constexpr int kRecognitionAttempts = 5;
-inline constexpr std::chrono::milliseconds kFirstRetryWait{500};
+// A recognition is tried again as retry_policy.h says: a lost connection, a gateway's
+// page, or the service's busy answer (error 1009, HTTP 503). Each busy answer also
+// narrows the run's gate (send_gate.h), so that retries find room.
 
 // What every picture of a run shares.
 struct RunContext {

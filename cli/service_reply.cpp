@@ -5,7 +5,8 @@
 
 namespace sorvanel::cli {
 
-ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, const std::string& host) {
+ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, int httpStatus,
+                              const std::string& host) {
   ServiceReply result;
   result.text = reply;
   if (failure != WebFailure::kNone) {
@@ -14,6 +15,8 @@ ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, const std::
     result.error = "the service at " + host + " sent an empty reply";
   } else if (!(result.parsed = result.document.Parse(reply))) {
     result.error = "the service's reply is not JSON";
+    if (httpStatus != 0 && httpStatus != 200)
+      *result.error += " (HTTP " + std::to_string(httpStatus) + ")";
   } else if (const std::optional<ErrorReply> error = ReadErrorReply(result.document)) {
     result.error = "service error " + AnsiToUtf8(error->code).bytes() + ": " +
                    AnsiToUtf8(error->message).bytes();

@@ -26,9 +26,11 @@ struct ServiceReply {
 };
 
 // Reads `reply` (936, as a command returned it) given the failure of the exchange that
-// brought it (LastWebFailure right after the command). A reply cut short by a failure
-// counts as the failure, whatever arrived.
-ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, const std::string& host);
+// brought it and its HTTP status (LastWebFailure and LastHttpStatus right after the
+// command). A reply cut short by a failure counts as the failure, whatever arrived; a
+// reply that is not JSON names its status when that is not 200.
+ServiceReply ReadServiceReply(const Text& reply, WebFailure failure, int httpStatus,
+                              const std::string& host);
 
 // The reply as one line of compact JSON in UTF-8 (the characters as the command
 // returned them), or nullopt when it was not read as JSON.

@@ -18,4 +18,8 @@ Text FetchAccessToken(const Text& apiKey, const Text& secretKey) {
   return json.GetGeneralProperty("access_token");
 }
 
+bool KeysRefusedByStatus(int httpStatus) {
+  return httpStatus == 200 || httpStatus == 400 || httpStatus == 401;
+}
+
 }  // namespace sorvanel

@@ -17,6 +17,13 @@ namespace sorvanel {
 // on any thread.
 Text FetchAccessToken(const Text& apiKey, const Text& secretKey);
 
+// Whether a token request that brought no token and got a whole reply of `httpStatus`
+// (LastHttpStatus) was the service refusing the keys: its refusals are OAuth's error
+// replies, 400 or 401, and a reply of 200 without a token counts as one. Any other
+// status says nothing of the keys: a balancer's error page (502 when it has no instance
+// to use), or an address that is no such service (404).
+bool KeysRefusedByStatus(int httpStatus);
+
 }  // namespace sorvanel
 
 #endif  // SORVANEL_CLIENT_ACCESS_TOKEN_H_

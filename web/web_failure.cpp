@@ -4,12 +4,18 @@ namespace sorvanel {
 namespace {
 
 thread_local WebFailure lastFailure = WebFailure::kNone;
+thread_local int lastStatus = 0;
 
 }  // namespace
 
 WebFailure LastWebFailure() { return lastFailure; }
 
-void RecordWebFailure(WebFailure failure) { lastFailure = failure; }
+int LastHttpStatus() { return lastStatus; }
+
+void RecordWebFailure(WebFailure failure, int httpStatus) {
+  lastFailure = failure;
+  lastStatus = httpStatus;
+}
 
 const char* WebFailureText(WebFailure failure) {
   switch (failure) {

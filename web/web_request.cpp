@@ -1,5 +1,7 @@
 #include "web/web_request.h"
 
+#include <string>
+
 #include "encoding/text_ops.h"
 #include "web/cookies.h"
 #include "web/curl_session.h"
@@ -14,6 +16,20 @@ namespace {
 constexpr const char* kVerbs[] = {"GET",     "POST",   "HEAD",  "PUT",
                                   "OPTIONS", "DELETE", "TRACE", "CONNECT"};
 constexpr int kVerbCount = 8;
+
+// The status code of a header block's status line ("HTTP/1.1 502 Bad Gateway"); 0 when
+// it has none.
+int StatusCode(const std::string& headerBlock) {
+  if (headerBlock.rfind("HTTP/", 0) != 0) return 0;
+  const size_t space = headerBlock.find(' ');
+  if (space == std::string::npos || space + 4 > headerBlock.size()) return 0;
+  int code = 0;
+  for (size_t i = space + 1; i < space + 4; ++i) {
+    if (headerBlock[i] < '0' || headerBlock[i] > '9') return 0;
+    code = code * 10 + (headerBlock[i] - '0');
+  }
+  return code;
+}
 
 }  // namespace
 
@@ -44,7 +60,8 @@ ByteSet WebRequest(const Text& url, int method, const Text& bodyText, Text* send
   exchange.cookieStore = !cookiesPassed;
   exchange.followRedirects = !noRedirect;
   std::optional<HttpReply> reply = PerformExchange(exchange, GetWebSettings());
-  RecordWebFailure(reply ? reply->failure : WebFailure::kBadAddress);
+  RecordWebFailure(reply ? reply->failure : WebFailure::kBadAddress,
+                   reply ? StatusCode(reply->headerBlock) : 0);
   if (!reply) return ByteSet();
 
   if (extraHeaders != nullptr) *extraHeaders = headerBlock;

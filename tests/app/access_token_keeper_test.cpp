@@ -36,8 +36,8 @@ TEST(AccessTokenKeeperTest, FetchReplacesAndReleaseKeepsNothing) {
   EXPECT_EQ(keeper.Current(), Text());
 }
 
-// The unreachable hook is asked only when no service answers, never for refused keys,
-// and a fetch is made once more when it says one answers now.
+// The unreachable hook is asked only when no service answers, never for refused keys or
+// a gateway's error page, and a fetch is made once more when it says one answers now.
 TEST(AccessTokenKeeperTest, UnreachableHookOnlyWhenNoServiceAnswers) {
   test::OcrTestService service;
   test::OcrTestService started;  // what the hook "starts"
@@ -60,6 +60,11 @@ TEST(AccessTokenKeeperTest, UnreachableHookOnlyWhenNoServiceAnswers) {
   service.RefuseTokens(1);
   keeper.Fetch();
   EXPECT_EQ(keeper.LastFetch(), TokenFetch::kRefused);
+  EXPECT_EQ(calls, 0);
+  // A balancer's own error page is no refusal of the keys.
+  service.GatewayTokens(1);
+  keeper.Fetch();
+  EXPECT_EQ(keeper.LastFetch(), TokenFetch::kNoToken);
   EXPECT_EQ(calls, 0);
 
   service.Stop();

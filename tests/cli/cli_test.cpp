@@ -109,6 +109,7 @@ TEST_F(CliTest, EachFailureHasItsStatusAndMessage) {
   const std::string noText = Picture("blank.png", "NOTEXT");
   const std::string error = Picture("error.png", "ERROR");
   const std::string notJson = Picture("html.png", "NOTJSON");
+  const std::string serverError = Picture("html500.png", "NOTJSON 500");
   const std::string empty = Picture("empty.png", "");
   const std::string refusedHost = "127.0.0.1:" + std::to_string(UnusedLoopbackPort());
   struct Case {
@@ -127,6 +128,10 @@ TEST_F(CliTest, EachFailureHasItsStatusAndMessage) {
        {notJson},
        3,
        "sorvanel-ocr: " + notJson + ": the service's reply is not JSON"},
+      {"an error page, not a gateway's",
+       {serverError},
+       3,
+       "sorvanel-ocr: " + serverError + ": the service's reply is not JSON (HTTP 500)"},
       {"missing file", {"missing.png"}, 4, "sorvanel-ocr: missing.png: No such file or directory"},
       {"empty file", {empty}, 4, "sorvanel-ocr: " + empty + ": empty file"},
       {"folder", {folder_}, 4, "sorvanel-ocr: " + folder_ + ": is a directory"},
@@ -208,6 +213,25 @@ TEST_F(CliTest, TransferFailuresSayWhy) {
   EXPECT_EQ(result.out, "text\n");
   EXPECT_EQ(result.err, "sorvanel-ocr: " + stall + ": cannot reach the service at " +
                             service_->host() + ": timed out waiting for the reply\n");
+}
+
+// A balancer with no instance to use answers with its own page (HTML, 502): passing, so
+// the token request and the recognition are sent again, and --verbose says so. Were
+// the page taken for the service's answer, the keys would be "refused" and the picture
+// "not JSON".
+TEST_F(CliTest, GatewayPagesAreTriedAgain) {
+  const std::string picture = Picture("gateway.png", "GATEWAY 2\nhello");
+  const size_t before = service_->Recognitions().size();
+  service_->GatewayTokens(1);
+  const ProgramResult result = Run({"--verbose", picture});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "hello\n");
+  EXPECT_EQ(service_->Recognitions().size() - before, 3u);
+  const std::string gateway = ": the gateway answered HTTP 502; trying again in ";
+  EXPECT_NE(result.err.find(service_->host() + gateway), std::string::npos) << result.err;
+  const size_t first = result.err.find(picture + gateway);
+  ASSERT_NE(first, std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(picture + gateway, first + 1), std::string::npos) << result.err;
 }
 
 TEST_F(CliTest, KeysComeFromTheEnvironment) {

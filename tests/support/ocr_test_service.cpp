@@ -74,6 +74,11 @@ std::string ReadableLines(const std::string& picture) {
   return rest;
 }
 
+// What a balancer answers itself when it has no instance to pass a request to.
+Reply GatewayPage() {
+  return Reply::Text("<html><head><title>502 Bad Gateway</title></head></html>", 502);
+}
+
 Reply Json(const nlohmann::json& value, int status = 200) {
   // Pictures that are not UTF-8 come back with replacement characters, never a throw.
   Reply reply =
@@ -128,6 +133,11 @@ void OcrTestService::ExpectKeys(std::string apiKey, std::string secretKey) {
 void OcrTestService::RefuseTokens(int count) {
   std::lock_guard lock(mutex_);
   refuseTokens_ = count;
+}
+
+void OcrTestService::GatewayTokens(int count) {
+  std::lock_guard lock(mutex_);
+  gatewayTokens_ = count;
 }
 
 void OcrTestService::ExpireTokens() {
@@ -241,6 +251,10 @@ Reply OcrTestService::Handle(const RecordedRequest& request) {
 Reply OcrTestService::Token(const RecordedRequest& request) {
   std::lock_guard lock(mutex_);
   ++tokenRequests_;
+  if (gatewayTokens_ > 0) {
+    --gatewayTokens_;
+    return GatewayPage();
+  }
   const bool refused = refuseTokens_ > 0;
   if (refused) --refuseTokens_;
   if (!refused && request.body == "grant_type=client_credentials&client_id=" + apiKey_ +
@@ -254,7 +268,17 @@ Reply OcrTestService::Recognition(const std::string& text, bool probability) {
   std::vector<std::string> lines = Pieces(text, '\n');
   const std::string command = lines.empty() ? "" : lines.front();
   if (command == "ERROR" || command.rfind("ERROR ", 0) == 0) return ErrorCommand(command);
-  if (command == "NOTJSON") return Reply::Text("<html>502 Bad Gateway</html>", 502);
+  if (command.rfind("NOTJSON", 0) == 0) {
+    const int status = command.size() > 8 ? std::atoi(command.c_str() + 8) : 200;
+    return Reply::Text("<html>" + std::to_string(status) + " not a recognition</html>", status);
+  }
+  if (command.rfind("GATEWAY ", 0) == 0) {
+    std::lock_guard lock(mutex_);
+    if (gatewayPages_[text]++ < std::atoi(command.c_str() + 8)) {
+      return GatewayPage();
+    }
+    lines.erase(lines.begin());
+  }
   if (command == "STALL") return Reply{.fault = Reply::Fault::kStallBeforeReply};
   if (command == "NOTEXT") lines.clear();
   if (command == "PICTURE") lines = {"picture of " + std::to_string(text.size()) + " bytes"};

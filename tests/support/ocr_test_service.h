@@ -5,9 +5,9 @@
 // Tokens: a token request with the expected key pair (the build's unless told
 // otherwise) gets the service's current token, "tok-7" at first; any other pair is
 // refused the way OAuth refuses an unknown client, and so are the next requests that
-// RefuseTokens names. ExpireTokens makes the current token invalid and the next one
-// "tok-8", and so on. A recognition with a token that is not the current one gets
-// error 110.
+// RefuseTokens names. The next requests that GatewayTokens names get a balancer's own
+// "502 Bad Gateway" page instead (HTML). ExpireTokens makes the current token invalid and the next
+// one "tok-8", and so on. A recognition with a token that is not the current one gets error 110.
 //
 // Recognition: the picture's bytes are read as UTF-8 text and each of its lines comes
 // back as one recognised line, so a test makes a picture by writing the lines it wants
@@ -19,7 +19,10 @@
 //   ERROR            a service error reply (error_code 216201, "image format error")
 //   ERROR code text  a service error reply with that code and message
 //   NOTEXT           a reply with no recognised lines
-//   NOTJSON          a reply that is not JSON
+//   NOTJSON [status] a reply that is not JSON (an HTML page), with that HTTP status
+//                    (200 unless given)
+//   GATEWAY n        a balancer's own "502 Bad Gateway" page (HTML) for the first n
+//                    recognitions of this picture, then the remaining lines
 //   STALL            no reply at all (the connection stays open until the service stops)
 //   SLEEP n          the remaining lines, answered after n milliseconds
 //   PICTURE          one line "picture of N bytes" (for pictures of any bytes)
@@ -73,6 +76,8 @@ class OcrTestService {
   void ExpectKeys(std::string apiKey, std::string secretKey);
   // The next `count` token requests are refused, whatever their keys.
   void RefuseTokens(int count);
+  // The next `count` token requests get a gateway's 502 page.
+  void GatewayTokens(int count);
   // The current token stops being valid; the next token request gets a new one.
   void ExpireTokens();
   // How many token requests arrived.
@@ -117,6 +122,8 @@ class OcrTestService {
   int tokenNumber_ = 7;
   int tokenRequests_ = 0;
   int refuseTokens_ = 0;
+  int gatewayTokens_ = 0;
+  std::map<std::string, int> gatewayPages_;  // GATEWAY pictures: the pages given so far
   std::map<std::string, std::string> pictures_;
   std::map<std::string, std::string> answers_;
   std::unique_ptr<TestServer> server_;
