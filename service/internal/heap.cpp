@@ -10,7 +10,7 @@ namespace {
 // and the runtime's buffers of a few megabytes would then come from the heap, where
 // those of a detection tile and a recognition batch fragment it: a tall page's request
 // held about 280 MB all through its recognition and peaked at 445-522 MB with two
-// workers; with this threshold 300-330 MB, at the same processor time (4 MB against
+// workers; with this threshold 296-353 MB, at the same processor time (4 MB against
 // 1 MB, which costs some 8 % more in page faults).
 constexpr int kOwnPagesBytes = 4 << 20;
 

@@ -6,7 +6,7 @@
 // for 1080 x 4000 pages and its peak grew to 776 MB after eight of them, one at a time.
 // With one arena for all threads and the freed memory handed back after each request
 // it holds about 100 MB between them and peaked at 391-463 MB; with large blocks on pages
-// of their own as well, 300-330 MB, also with two such pages at once.
+// of their own as well, 296-353 MB, also with two such pages at once.
 //
 // Thread safety: UseOneHeapArena before any thread starts; ReturnFreedHeap on any thread.
 #ifndef SORVANEL_SERVICE_INTERNAL_HEAP_H_
