@@ -42,8 +42,6 @@ void ApplyServiceOptions(const Options& options) {
   SetServiceConfig(config);
 }
 
-// Writes a picture's output at once, so that a reader of a pipe sees each picture as
-// soon as it and those before it are done.
 // Why no token came, from the token exchange's failure and HTTP status: a status that
 // is not the service's refusal is named, so that a gateway's error or a wrong address
 // is not taken for refused keys.
@@ -53,6 +51,8 @@ std::string TokenFailure(WebFailure failure, int httpStatus) {
   return "no token in a reply of HTTP " + std::to_string(httpStatus);
 }
 
+// Writes a picture's output at once, so that a reader of a pipe sees each picture as
+// soon as it and those before it are done.
 void WriteOutput(const std::string& output) {
   if (output.empty()) return;
   std::fwrite(output.data(), 1, output.size(), stdout);
