@@ -73,9 +73,9 @@ class OcrEngine {
   // ch_PP-OCRv4_rec_infer.onnx, ch_ppocr_mobile_v2.0_cls_infer.onnx, ppocr_keys_v1.txt).
   // On a processor without VNNI the recogniser is ch_PP-OCRv4_rec_infer_float.onnx when
   // the folder holds it: an 8-bit recogniser's byte products can overflow the 16-bit
-  // sums that the runtime uses there. Switches OpenCV's worker pool
-  // off for the process (each call's work stays on its caller's thread). Neutral result: nullptr,
-  // with a message that names the missing or broken file in *error (error may be null).
+  // sums that the runtime uses there. Switches OpenCV's worker pool off for the process
+  // (each call's work stays on its caller's thread). Neutral result: nullptr, with a
+  // message that names the missing or broken file in *error (error may be null).
   static std::unique_ptr<OcrEngine> Load(const std::string& modelsDir, std::string* error);
 
   ~OcrEngine();

@@ -176,7 +176,7 @@ int Run(const ServiceOptions& options, const PassedSocket& passed, const sigset_
 }  // namespace
 
 int main(int argc, char** argv) {
-  UseOneHeapArena();  // before any thread starts
+  SetUpHeap();  // before any thread starts
   const sigset_t stopSignals = BlockStopSignals();
   RaiseOpenFileLimit();
   std::string error;

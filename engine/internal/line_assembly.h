@@ -28,6 +28,7 @@ struct PlacedReading {
 double MeanScore(const LineReading& reading);
 
 // The reading of one box as placed text; `box` is the axis-aligned hull of its box.
+// Its text is empty when the reading holds spaces alone (the caller leaves it out).
 // REQUIRES: reading has characters.
 PlacedReading PlaceReading(const LineReading& reading, const LineBox& box);
 

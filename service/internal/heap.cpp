@@ -16,7 +16,7 @@ constexpr int kOwnPagesBytes = 4 << 20;
 
 }  // namespace
 
-void UseOneHeapArena() {
+void SetUpHeap() {
   mallopt(M_ARENA_MAX, 1);
   mallopt(M_MMAP_THRESHOLD, kOwnPagesBytes);
 }

@@ -8,7 +8,7 @@
 // it holds about 100 MB between them and peaked at 391-463 MB; with large blocks on pages
 // of their own as well, 296-353 MB, also with two such pages at once.
 //
-// Thread safety: UseOneHeapArena before any thread starts; ReturnFreedHeap on any thread.
+// Thread safety: SetUpHeap before any thread starts; ReturnFreedHeap on any thread.
 #ifndef SORVANEL_SERVICE_INTERNAL_HEAP_H_
 #define SORVANEL_SERVICE_INTERNAL_HEAP_H_
 
@@ -18,7 +18,7 @@ namespace sorvanel::service {
 // of their own. The engine's allocations are few and large (pictures, tensors), so
 // threads seldom wait for each other on the arena.
 // REQUIRES: no thread other than the caller's has started.
-void UseOneHeapArena();
+void SetUpHeap();
 
 // Hands the heap's free memory back to the system (after a request).
 void ReturnFreedHeap();
